@@ -1,0 +1,44 @@
+# The two commands of the README: `make run` builds and starts the editor,
+# `make test` builds and runs every test. Both install what is missing first.
+
+PACKAGES := cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+            libpng-dev xvfb xauth xdotool imagemagick x11-utils
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+JOBS ?= $(shell nproc)
+LEVELS ?= levels
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps run build test asan bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh $(PACKAGES)
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: build
+	mkdir -p $(LEVELS)
+	cd $(LEVELS) && $(CURDIR)/build/release/mbkedit
+
+test: deps
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset debug -j $(JOBS)
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	build/release/bench/mbk_bench
+
+fuzz: deps
+	@scripts/install-deps.sh $(FUZZ_PACKAGES)
+	scripts/fuzz.sh $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build
