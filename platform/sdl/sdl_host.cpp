@@ -60,9 +60,24 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
   // trial OpenGL window to decide whether to put a texture behind it, which
   // loads the whole GL stack: slower to map and many megabytes larger.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Without a desktop SDL would fall back to the console's graphics device
+  // or to an invisible screen, and the program would run where nobody sees
+  // it. Only a video driver asked for by name may go without a desktop.
+  const bool driverNamed = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  if (!driverNamed && SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
+  if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     if (error.empty()) error = "SDL could not start its video";
+    SDL_Quit();
+    return nullptr;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  if (!driverNamed && driver != "x11" && driver != "wayland") {
+    error = "no desktop answered (SDL found only its " + driver + " video driver)";
     SDL_Quit();
     return nullptr;
   }

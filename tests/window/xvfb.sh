@@ -7,7 +7,11 @@ start_xvfb() {
   local n lock pid i
   for n in $(seq 90 140); do
     lock=/tmp/.X$n-lock
-    [ -e "$lock" ] && continue
+    # A lock whose server is gone is stale; Xvfb takes such a number over.
+    if [ -e "$lock" ]; then
+      pid=$(tr -d ' \n' 2>/dev/null <"$lock")
+      [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && continue
+    fi
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
     pid=$!
     for i in $(seq 1 100); do
