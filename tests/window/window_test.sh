@@ -18,9 +18,9 @@ for tool in Xvfb xdotool xdpyinfo import convert; do
   fi
 done
 
-# Libraries under the program (X, SDL) keep a few allocations to the end;
-# the leak checker of a sanitizer build would call them ours.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# Libraries under the program (X, D-Bus) keep a few allocations to the end;
+# the leak checker of a sanitizer build is told so, and still sees ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp:print_suppressions=0"
 
 source "$here/xvfb.sh"
 work=$(mktemp -d)
