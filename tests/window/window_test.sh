@@ -120,9 +120,10 @@ if start_probe; then
   # Below the 16 rows of swatches and around the picture all is black.
   [ "$(pixel 320 396)" = "0,0,0" ] || fail "the bottom band is not black"
 
-  # A click at window pixel (45, 30) is screen pixel (22, 15): swatch 17.
+  # A click at window pixel (45, 30) is screen pixel (22, 15): swatch 17,
+  # driver coordinates (44, 15).
   xdotool mousemove --window "$window" 45 30 click 1
-  expect_line "press 22 15"
+  expect_line "press 44 15"
   sleep 0.1
   import -window "$window" "$shot" 2>/dev/null
   [ "$(pixel 76 44)" = "255,255,255" ] || fail "the clicked swatch is ($(pixel 76 44)), expected white"
@@ -136,6 +137,37 @@ if start_probe; then
   done
   got=$(grep -c '^key' "$work/out")
   [ "$got" -eq 8 ] || fail "expected 8 keys, the program saw $got: $(tr '\n' '|' <"$work/out")"
+
+  # 1000 x 700 holds 3x (960 x 600) with black bands of 20 and 50 pixels.
+  xdotool windowsize "$window" 1000 700
+  for i in $(seq 1 40); do
+    import -window "$window" "$shot" 2>/dev/null && [ "$(pixel 290 68)" = "${want[4]}" ] && break
+    sleep 0.05
+  done
+  [ "$(pixel 290 68)" = "${want[4]}" ] || fail "at 3x swatch 4 is ($(pixel 290 68)), expected (${want[4]})"
+  [ "$(pixel $((20 + 100 % 16 * 60 + 30)) $((50 + 100 / 16 * 36 + 18)))" = "${want[100]}" ] ||
+    fail "at 3x swatch 100 is not (${want[100]})"
+  [ "$(pixel 10 350)" = "0,0,0" ] && [ "$(pixel 500 25)" = "0,0,0" ] || fail "at 3x the bands are not black"
+
+  # The text screen at 640 x 400, centred at (180, 150): a blank yellow-on-
+  # blue cell at row 1, column 5, and the cursor blinking in light grey
+  # under row 3, column 6.
+  xdotool key t
+  expect_line "text"
+  on=0 off=0
+  for i in $(seq 1 12); do
+    import -window "$window" "$shot" 2>/dev/null
+    case "$(pixel $((180 + 43)) $((150 + 45)))" in
+      170,170,170) on=$((on + 1)) ;;
+      0,0,0) off=$((off + 1)) ;;
+    esac
+    sleep 0.08
+  done
+  [ "$(pixel $((180 + 35)) $((150 + 8)))" = "0,0,170" ] || fail "the blue text cell is ($(pixel 215 158))"
+  [ "$on" -gt 0 ] && [ "$off" -gt 0 ] || fail "the cursor did not blink: $on shots on, $off off"
+  # In text mode the driver counts 640 x 200: window (281, 201) is (101, 25).
+  xdotool mousemove --window "$window" 281 201 click 1
+  expect_line "press 101 25"
 
   xdotool key q
   expect_line "key 1071"
