@@ -88,8 +88,9 @@ void DrawImage(Framebuffer& screen, int16_t x, int16_t y, ConstImage image) {
   const uint8_t* from = image.pixels() + static_cast<size_t>(c.skipRows) * width + c.skipColumns;
   for (int row = 0; row < c.h; ++row) {
     if constexpr (Transparent) {
-      for (int col = 0; col < c.w; ++col)
-        if (from[col] != 0) to[col] = from[col];
+      // Written as a select rather than a branch, so the compiler can blend
+      // a whole row at once.
+      for (int col = 0; col < c.w; ++col) to[col] = from[col] != 0 ? from[col] : to[col];
     } else {
       std::memcpy(to, from, static_cast<size_t>(c.w));
     }

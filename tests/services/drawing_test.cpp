@@ -77,20 +77,19 @@ TEST_P(FillRectClipping, FillsExactlyTheVisiblePart) {
   for (int offset : expected) ASSERT_EQ((*screen)[offset], Colour);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FillRectClipping,
-    testing::Values(
-        // The whole screen; the 1,536 hidden bytes stay as they were.
-        FillCase{0, 0, 320, 200, 0, 0, 319, 199}, FillCase{-5, 0, 10, 1, 0, 0, 4, 0},
-        FillCase{315, 0, 10, 1, 315, 0, 319, 0}, FillCase{-10, 0, 10, 1, 0, 0, -1, -1},
-        FillCase{320, 0, 1, 1, 0, 0, -1, -1}, FillCase{0, 199, 1, 5, 0, 199, 0, 199},
-        FillCase{0, 200, 1, 1, 0, 0, -1, -1}, FillCase{0, -3, 1, 3, 0, 0, -1, -1},
-        FillCase{-1, -1, 2, 2, 0, 0, 0, 0}, FillCase{310, 195, 10, 10, 310, 195, 319, 199},
-        FillCase{-100, -100, 1000, 1000, 0, 0, 319, 199},
-        // Outside what the callers promise: sizes of 0 or less, sums past 16 bits.
-        FillCase{10, 10, 0, 5, 0, 0, -1, -1}, FillCase{10, 10, 5, -5, 0, 0, -1, -1},
-        FillCase{1, 0, 32767, 1, 0, 0, -1, -1}, FillCase{0, 100, 10, 32700, 0, 0, -1, -1},
-        FillCase{-32768, -32768, 32767, 32767, 0, 0, -1, -1}));
+INSTANTIATE_TEST_SUITE_P(Table, FillRectClipping,
+                         testing::Values(
+                             // The whole screen; the 1,536 hidden bytes stay as they were.
+                             FillCase{0, 0, 320, 200, 0, 0, 319, 199}, FillCase{-5, 0, 10, 1, 0, 0, 4, 0},
+                             FillCase{315, 0, 10, 1, 315, 0, 319, 0}, FillCase{-10, 0, 10, 1, 0, 0, -1, -1},
+                             FillCase{320, 0, 1, 1, 0, 0, -1, -1}, FillCase{0, 199, 1, 5, 0, 199, 0, 199},
+                             FillCase{0, 200, 1, 1, 0, 0, -1, -1}, FillCase{0, -3, 1, 3, 0, 0, -1, -1},
+                             FillCase{-1, -1, 2, 2, 0, 0, 0, 0}, FillCase{310, 195, 10, 10, 310, 195, 319, 199},
+                             FillCase{-100, -100, 1000, 1000, 0, 0, 319, 199},
+                             // Outside what the callers promise: sizes of 0 or less, sums past 16 bits.
+                             FillCase{10, 10, 0, 5, 0, 0, -1, -1}, FillCase{10, 10, 5, -5, 0, 0, -1, -1},
+                             FillCase{1, 0, 32767, 1, 0, 0, -1, -1}, FillCase{0, 100, 10, 32700, 0, 0, -1, -1},
+                             FillCase{-32768, -32768, 32767, 32767, 0, 0, -1, -1}));
 
 struct PutCase {
   int x, y;
@@ -243,11 +242,10 @@ TEST_P(PixelWrap, WritesAndReadsTheWrappedOffset) {
 
 INSTANTIATE_TEST_SUITE_P(Table, PixelWrap,
                          testing::Values(PixelCase{0, 0, 0}, PixelCase{319, 199, 63999},
-                                         PixelCase{320, 0, 320},      // the start of the next row
-                                         PixelCase{0, -1, 65216},     // hidden, nothing visible changes
-                                         PixelCase{-1, 0, 65535}, PixelCase{0, 205, 64},
-                                         PixelCase{300, 204, 44}, PixelCase{-32768, -32768, 32768},
-                                         PixelCase{32767, 32767, 32447}));
+                                         PixelCase{320, 0, 320},   // the start of the next row
+                                         PixelCase{0, -1, 65216},  // hidden, nothing visible changes
+                                         PixelCase{-1, 0, 65535}, PixelCase{0, 205, 64}, PixelCase{300, 204, 44},
+                                         PixelCase{-32768, -32768, 32768}, PixelCase{32767, 32767, 32447}));
 
 struct Run {
   int start, count;
@@ -267,9 +265,9 @@ TEST(DrawHLine, WritesFromX1ToX2AndWraps) {
     std::vector<int> offsets;
   };
   const Case cases[] = {
-      {10, 9, 3, {}},                      // the empty line
-      {10, 5, 3, {}},                      // shorter still: outside the contract
-      {5, 5, 3, Offsets({{965, 1}})},      // one pixel
+      {10, 9, 3, {}},                  // the empty line
+      {10, 5, 3, {}},                  // shorter still: outside the contract
+      {5, 5, 3, Offsets({{965, 1}})},  // one pixel
       {0, 319, 199, Offsets({{63680, 320}})},
       {315, 324, 0, Offsets({{315, 10}})},  // runs on into the next row
       {250, 259, 204, Offsets({{65530, 6}, {0, 4}})},
@@ -290,10 +288,7 @@ TEST(DrawVLine, AlwaysWritesTheFirstPixelAndWraps) {
   };
   const Case cases[] = {
       {10, 5, 4, {3204}},  // y2 above y1: only (x, y1)
-      {10, 10, 4, {3204}},
-      {5, 7, 3, {1603, 1923, 2243}},
-      {203, 205, 0, {64, 64960, 65280}},
-      {-1, 0, 2, {2, 65218}},
+      {10, 10, 4, {3204}}, {5, 7, 3, {1603, 1923, 2243}}, {203, 205, 0, {64, 64960, 65280}}, {-1, 0, 2, {2, 65218}},
   };
   for (const Case& c : cases) {
     auto screen = MakeScreen();

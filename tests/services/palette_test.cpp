@@ -98,12 +98,8 @@ TEST_F(PaletteTest, HalveChangesEntries17To255Only) {
 
 TEST_F(PaletteTest, TickCountRunsAt1193182Over65536Hertz) {
   const std::pair<int64_t, uint32_t> cases[] = {
-      {0, 0},
-      {54925, 0},  // a tick is 54,925.4 us
-      {54926, 1},
-      {1000000, 18},
-      {3600LL * 1000000, 65543},
-      {86400LL * 1000000 - 1, 1573042},
+      {0, 0},     {54925, 0},  // a tick is 54,925.4 us
+      {54926, 1}, {1000000, 18}, {3600LL * 1000000, 65543}, {86400LL * 1000000 - 1, 1573042},
   };
   for (auto [us, ticks] : cases) {
     host.now.microsecondsSinceMidnight = us;
