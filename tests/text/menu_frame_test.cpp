@@ -24,8 +24,7 @@ __attribute__((weak)) void WriteScreenPng(const Machine& machine, const std::fil
 
 namespace {
 
-const std::string EditorMenu =
-    "NEW     <N>`LOAD    <L>`SAVE    <S>`TEST    <T>`CHANGE  <X>`QUIT    <Q>`HELP    <H>";
+const std::string EditorMenu = "NEW     <N>`LOAD    <L>`SAVE    <S>`TEST    <T>`CHANGE  <X>`QUIT    <Q>`HELP    <H>";
 const std::filesystem::path DataFolder = MBK_DATA_DIR;
 const std::filesystem::path FrameFolder = std::filesystem::path(MBK_SOURCE_DIR) / "tests" / "text" / "frames";
 

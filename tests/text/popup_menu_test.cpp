@@ -82,8 +82,8 @@ TEST_F(Menu, KeysMoveTheMarkerWrappingAndEnterBlankOrEscapeEndIt) {
       {"up from the first wraps to the last", [](auto& h) { h.ExtendedKey(Up).Enter(); }, 7},
       {"down from the last wraps to the first",
        [](auto& h) {
-         for (int i = 0; i < 6; ++i) h.ExtendedKey(Down);
-         h.Wait(3).ExtendedKey(Down).Enter();
+         for (int i = 0; i < 7; ++i) h.ExtendedKey(Down);
+         h.Enter();
        },
        1},
       {"down then up", [](auto& h) { h.ExtendedKey(Down).ExtendedKey(Up).Enter(); }, 1},
