@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -377,7 +378,18 @@ void ListLevelFiles(Machine& machine) {
     PrintText(machine, "No level files here.", LineEnd::Yes);
     return;
   }
-  std::sort(names.begin(), names.end());
+  // Case does not split the listing in two; equal names apart from case
+  // keep a fixed order.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+    auto fold = [&](const std::string& s) {
+      std::string f(s.size(), ' ');
+      std::transform(s.begin(), s.end(), f.begin(), lower);
+      return f;
+    };
+    std::string fa = fold(a), fb = fold(b);
+    return fa != fb ? fa < fb : a < b;
+  });
   const int columns = Columns(machine);
   for (const auto& name : names) {
     // A name that does not fit in what is left of the row starts a new one;
