@@ -50,7 +50,15 @@ Machine::~Machine() {
 
 void Machine::Poll() {
   host_->Poll(*this);
-  if (timedWaitFlag != nullptr && host_->Now().microsecondsSinceMidnight >= timedWaitDeadline) {
+  if (timedWaitFlag == nullptr) return;
+  // A wait lasts at most 65,535 x 65,536 us (72 minutes), so a distance of
+  // more than half a day between now and the deadline means one of them is
+  // on the other side of midnight: a wait begun before midnight still ends.
+  constexpr int64_t Day = 24LL * 3600 * 1000000;
+  int64_t remaining = timedWaitDeadline - host_->Now().microsecondsSinceMidnight;
+  if (remaining > Day / 2) remaining -= Day;
+  if (remaining <= -Day / 2) remaining += Day;
+  if (remaining <= 0) {
     *timedWaitFlag |= 0x80;
     timedWaitFlag = nullptr;
   }
