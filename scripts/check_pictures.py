@@ -8,15 +8,15 @@ Each assets/pictures/<base>.txt becomes <base>.blk. The format:
     exactly 10 key characters.
 
 The checker reports every format fault, checks the image count of each file
-and that the wall pieces 1..11 of blocks10 reach exactly the sides that they
-join, and writes previews at 4x (PPM, and PNG when ImageMagick's `convert` is
+that the wall pieces 1..11 of blocks10 reach exactly the sides that they
+join and that no creature picture paints over the grid lines (row 0, column 0), and writes previews at 4x (PPM, and PNG when ImageMagick's `convert` is
 present) so that the art can be looked at:
   <out>/<base>.ppm      the images of one file side by side
   <out>/sheet.ppm       every file, one row each
   <out>/editor.ppm      a small level as the editor screen shows it
   <out>/testview.ppm    the same level as the test view shows it
 
-Usage: scripts/check_pictures.py [--src DIR] [--out DIR] [--palette MAIN.PAL]
+Usage: scripts/check_pictures.py [--src DIR] [--out DIR] [--palette MAIN.PAL] [--scale N]
 Exit status 0 when no fault was found, 1 otherwise.
 """
 
@@ -183,6 +183,16 @@ def wall_faults(images):
     return faults
 
 
+def border_faults(base, images):
+    """Creatures are drawn over the grid: row 0 and column 0 must stay transparent."""
+    faults = []
+    for label, px in images:
+        if any(px[0][c] for c in range(SIZE)) or any(px[r][0] for r in range(SIZE)):
+            faults.append(f"{base} '{label}': a pixel in row 0 or column 0 would paint "
+                          f"over the grid lines")
+    return faults
+
+
 class Canvas:
     def __init__(self, width, height, colour):
         self.w, self.h = width, height
@@ -294,6 +304,7 @@ def main():
     ap.add_argument("--src", default=os.path.join(root, "assets", "pictures"))
     ap.add_argument("--out", default="/tmp/mbk_pictures")
     ap.add_argument("--palette", help="a MAIN.PAL to render with (default: built in)")
+    ap.add_argument("--scale", type=int, default=SCALE, help="pixels per picture pixel")
     args = ap.parse_args()
 
     palette = load_palette(args.palette) if args.palette else default_palette()
@@ -310,6 +321,8 @@ def main():
         if len(images) != count:
             errors.append(f"{path}: {len(images)} images, needs {count}")
         files[base] = images
+        if base != "blocks10":
+            errors += border_faults(base, images)
     known = {base + ".txt" for base, _ in EXPECTED}
     for name in sorted(os.listdir(args.src)):
         if name.endswith(".txt") and name not in known:
@@ -326,8 +339,8 @@ def main():
         for k, (_, px) in enumerate(images):
             strip.put(2 + k * pitch, 2, px)
             sheet.put(2 + k * pitch, 2 + n * pitch, px)
-        strip.write(os.path.join(args.out, base + ".ppm"), palette)
-    sheet.write(os.path.join(args.out, "sheet.ppm"), palette)
+        strip.write(os.path.join(args.out, base + ".ppm"), palette, args.scale)
+    sheet.write(os.path.join(args.out, "sheet.ppm"), palette, args.scale)
 
     if "blocks10" in files and len(files["blocks10"]) == 21:
         blocks = [px for _, px in files["blocks10"]]
@@ -336,9 +349,9 @@ def main():
             if files.get(base):
                 creatures[t] = files[base][0][1]
         render_level(blocks, creatures, True).write(os.path.join(args.out, "editor.ppm"),
-                                                    palette, 3)
+                                                    palette, 6)
         render_level(blocks, creatures, False).write(os.path.join(args.out, "testview.ppm"),
-                                                     palette, 3)
+                                                     palette, 6)
 
     for e in errors:
         print(e)
