@@ -175,8 +175,10 @@ PassGoesOn CreatureModeMouse(Editor& editor, int16_t& x, int16_t& y, int16_t but
       }
     }
     // One click places at most one creature and removes at most one. The
-    // mask of the pass stays as read; only the position moves on.
-    WaitForButtonRelease(editor, x, y);
+    // mask of the pass stays as read; only the position moves on. With no
+    // button held the old program waited too, which returned at once unless
+    // a press came in just then, and that press was lost; we skip it.
+    if (buttons != 0) WaitForButtonRelease(editor, x, y);
   }
   if (y >= SelectorTop && buttons == LeftButton && x <= 69) {
     services::MouseHide(editor.machine);

@@ -164,6 +164,9 @@ TEST_F(DataFilesTest, AShortPictureFileFillsOnlyTheSlotsItsBytesReach) {
 }
 
 TEST_F(DataFilesTest, APaletteFileGoneLaterKeepsTheColoursLastRead) {
+  std::vector<uint8_t> ramp(768);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<uint8_t>(i % 64);
+  WriteAll(data / "MAIN.PAL", ramp);
   Start();
   const platform::Palette read = machine.palette;
   ASSERT_NE(read, platform::DefaultPalette());
