@@ -21,8 +21,7 @@ struct Message {
   std::string text;
 };
 
-const std::string TableFull =
-    "NO MORE CREATURES THEN 15 ARE ALOWED IN 1 LEVEL``   PRESS ANY KEY TO CONTINUE";
+const std::string TableFull = "NO MORE CREATURES THEN 15 ARE ALOWED IN 1 LEVEL``   PRESS ANY KEY TO CONTINUE";
 const std::string SecondMombak =
     "THERE CAN ONLY BE 1 MOMBAK IN THE GAME`(ERASING IS DONE BY PRESSING RIGHT`MOUSE BUTTON, WHILE POINTING AT "
     "MOMBAK)``       PRESS ANY KEY TO CONTINUE";
@@ -37,8 +36,8 @@ struct CreatureCase {
   const char* name;
   std::vector<Creature> before;
   std::vector<Click> clicks;
-  std::vector<Creature> after;          // records 1..count
-  std::optional<Message> message;       // a refusal shown by the last click
+  std::vector<Creature> after;     // records 1..count
+  std::optional<Message> message;  // a refusal shown by the last click
 };
 
 std::vector<Creature> Records(const editor::CreatureTable& table) {
@@ -135,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {{9, 9, 1, 1}},
                      {{1, 9, 9}, {3, 4, 3}, {4, 5, 3}, {2, 3, 3}},
                      std::nullopt},
-        CreatureCase{"MombakAgainAfterItsRemoval", {{1, 4, 4}}, {{4, 4, 2, 0}, {7, 7, 1, 1}}, {{1, 7, 7}}, std::nullopt},
+        CreatureCase{
+            "MombakAgainAfterItsRemoval", {{1, 4, 4}}, {{4, 4, 2, 0}, {7, 7, 1, 1}}, {{1, 7, 7}}, std::nullopt},
         CreatureCase{"RemoveRecordTwoOfFive",
                      {{1, 2, 2}, {2, 3, 2}, {3, 4, 2}, {4, 5, 2}, {5, 6, 2}},
                      {{3, 2, 2, 0}},

@@ -38,10 +38,14 @@ TEST_P(RegionTest, AClickActsOnlyWhereItShould) {
   EXPECT_EQ(after.field == before.field, c.effect != Effect::Paints);
   EXPECT_EQ(after.creatures == before.creatures, c.effect != Effect::PlacesCreature);
   EXPECT_EQ(after.placingCreatures == before.placingCreatures, c.effect != Effect::SwitchesMode);
-  if (c.effect == Effect::SelectsBlock) EXPECT_EQ(after.currentBlock, c.value);
-  else EXPECT_EQ(after.currentBlock, before.currentBlock);
-  if (c.effect == Effect::SelectsCreature) EXPECT_EQ(after.currentCreature, c.value);
-  else EXPECT_EQ(after.currentCreature, before.currentCreature);
+  if (c.effect == Effect::SelectsBlock)
+    EXPECT_EQ(after.currentBlock, c.value);
+  else
+    EXPECT_EQ(after.currentBlock, before.currentBlock);
+  if (c.effect == Effect::SelectsCreature)
+    EXPECT_EQ(after.currentCreature, c.value);
+  else
+    EXPECT_EQ(after.currentCreature, before.currentCreature);
   // The menu waits for a choice: the script ran out while it was open.
   bool menuShown = Pixel(84, 40) == 20 && Pixel(50, 69) == 7 && screen[40 * 320 + 84] != 20;
   EXPECT_EQ(menuShown, c.effect == Effect::OpensMenu);
@@ -50,39 +54,38 @@ TEST_P(RegionTest, AClickActsOnlyWhereItShould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, RegionTest,
-    testing::Values(
-        RegionCase{"MenuAtX0", Mode::Blocks, 0, 0, 1, Effect::OpensMenu},
-        RegionCase{"MenuAtX65", Mode::Blocks, 65, 9, 1, Effect::OpensMenu},
-        RegionCase{"GapAtX66", Mode::Blocks, 66, 5, 1, Effect::Nothing},
-        RegionCase{"ModeAtX67", Mode::Blocks, 67, 5, 1, Effect::SwitchesMode},
-        RegionCase{"ModeAtX192", Mode::Blocks, 192, 9, 1, Effect::SwitchesMode},
-        RegionCase{"LabelAtX193", Mode::Blocks, 193, 5, 1, Effect::Nothing},
-        RegionCase{"LabelAtX300", Mode::Blocks, 300, 0, 1, Effect::Nothing},
-        RegionCase{"MenuRightButton", Mode::Blocks, 30, 5, 2, Effect::Nothing},
-        RegionCase{"MenuBothButtons", Mode::Blocks, 30, 5, 3, Effect::Nothing},
-        RegionCase{"ModeRightButton", Mode::Blocks, 100, 5, 2, Effect::Nothing},
-        RegionCase{"MenuInCreatureMode", Mode::Creatures, 10, 5, 1, Effect::OpensMenu},
-        RegionCase{"ModeInCreatureMode", Mode::Creatures, 150, 5, 1, Effect::SwitchesMode},
-        RegionCase{"GridTopLeft", Mode::Blocks, 10, 10, 1, Effect::Paints},
-        RegionCase{"GridBottomRight", Mode::Blocks, 299, 179, 1, Effect::Paints},
-        RegionCase{"LeftOfTheGrid", Mode::Blocks, 9, 100, 1, Effect::Nothing},
-        RegionCase{"RightOfTheGrid", Mode::Blocks, 300, 100, 1, Effect::Nothing},
-        RegionCase{"GridBothButtons", Mode::Blocks, 100, 100, 3, Effect::Nothing},
-        RegionCase{"BelowTheGridAtY180", Mode::Blocks, 100, 180, 1, Effect::Nothing},
-        RegionCase{"BelowTheGridAtY188", Mode::Blocks, 100, 188, 1, Effect::Nothing},
-        RegionCase{"BlockSelectorAtY189", Mode::Blocks, 100, 189, 1, Effect::SelectsBlock, 10},
-        RegionCase{"BlockSelectorAtX0", Mode::Blocks, 0, 199, 1, Effect::SelectsBlock, 0},
-        RegionCase{"BlockSelectorAtX209", Mode::Blocks, 209, 195, 1, Effect::SelectsBlock, 20},
-        RegionCase{"BlockSelectorAtX210", Mode::Blocks, 210, 195, 1, Effect::Nothing},
-        RegionCase{"BlockSelectorBothButtons", Mode::Blocks, 50, 195, 3, Effect::Nothing},
-        RegionCase{"CreatureGridTopLeft", Mode::Creatures, 10, 10, 1, Effect::PlacesCreature},
-        RegionCase{"CreatureGridBothButtons", Mode::Creatures, 100, 100, 3, Effect::Nothing},
-        RegionCase{"CreatureBelowTheGrid", Mode::Creatures, 100, 185, 1, Effect::Nothing},
-        RegionCase{"CreatureSelectorAtX0", Mode::Creatures, 0, 189, 1, Effect::SelectsCreature, 1},
-        RegionCase{"CreatureSelectorAtX69", Mode::Creatures, 69, 195, 1, Effect::SelectsCreature, 7},
-        RegionCase{"CreatureSelectorAtX70", Mode::Creatures, 70, 195, 1, Effect::Nothing},
-        RegionCase{"CreatureSelectorRightButton", Mode::Creatures, 30, 195, 2, Effect::Nothing},
-        RegionCase{"BlockSelectorInCreatureMode", Mode::Creatures, 150, 195, 1, Effect::Nothing}),
+    testing::Values(RegionCase{"MenuAtX0", Mode::Blocks, 0, 0, 1, Effect::OpensMenu},
+                    RegionCase{"MenuAtX65", Mode::Blocks, 65, 9, 1, Effect::OpensMenu},
+                    RegionCase{"GapAtX66", Mode::Blocks, 66, 5, 1, Effect::Nothing},
+                    RegionCase{"ModeAtX67", Mode::Blocks, 67, 5, 1, Effect::SwitchesMode},
+                    RegionCase{"ModeAtX192", Mode::Blocks, 192, 9, 1, Effect::SwitchesMode},
+                    RegionCase{"LabelAtX193", Mode::Blocks, 193, 5, 1, Effect::Nothing},
+                    RegionCase{"LabelAtX300", Mode::Blocks, 300, 0, 1, Effect::Nothing},
+                    RegionCase{"MenuRightButton", Mode::Blocks, 30, 5, 2, Effect::Nothing},
+                    RegionCase{"MenuBothButtons", Mode::Blocks, 30, 5, 3, Effect::Nothing},
+                    RegionCase{"ModeRightButton", Mode::Blocks, 100, 5, 2, Effect::Nothing},
+                    RegionCase{"MenuInCreatureMode", Mode::Creatures, 10, 5, 1, Effect::OpensMenu},
+                    RegionCase{"ModeInCreatureMode", Mode::Creatures, 150, 5, 1, Effect::SwitchesMode},
+                    RegionCase{"GridTopLeft", Mode::Blocks, 10, 10, 1, Effect::Paints},
+                    RegionCase{"GridBottomRight", Mode::Blocks, 299, 179, 1, Effect::Paints},
+                    RegionCase{"LeftOfTheGrid", Mode::Blocks, 9, 100, 1, Effect::Nothing},
+                    RegionCase{"RightOfTheGrid", Mode::Blocks, 300, 100, 1, Effect::Nothing},
+                    RegionCase{"GridBothButtons", Mode::Blocks, 100, 100, 3, Effect::Nothing},
+                    RegionCase{"BelowTheGridAtY180", Mode::Blocks, 100, 180, 1, Effect::Nothing},
+                    RegionCase{"BelowTheGridAtY188", Mode::Blocks, 100, 188, 1, Effect::Nothing},
+                    RegionCase{"BlockSelectorAtY189", Mode::Blocks, 100, 189, 1, Effect::SelectsBlock, 10},
+                    RegionCase{"BlockSelectorAtX0", Mode::Blocks, 0, 199, 1, Effect::SelectsBlock, 0},
+                    RegionCase{"BlockSelectorAtX209", Mode::Blocks, 209, 195, 1, Effect::SelectsBlock, 20},
+                    RegionCase{"BlockSelectorAtX210", Mode::Blocks, 210, 195, 1, Effect::Nothing},
+                    RegionCase{"BlockSelectorBothButtons", Mode::Blocks, 50, 195, 3, Effect::Nothing},
+                    RegionCase{"CreatureGridTopLeft", Mode::Creatures, 10, 10, 1, Effect::PlacesCreature},
+                    RegionCase{"CreatureGridBothButtons", Mode::Creatures, 100, 100, 3, Effect::Nothing},
+                    RegionCase{"CreatureBelowTheGrid", Mode::Creatures, 100, 185, 1, Effect::Nothing},
+                    RegionCase{"CreatureSelectorAtX0", Mode::Creatures, 0, 189, 1, Effect::SelectsCreature, 1},
+                    RegionCase{"CreatureSelectorAtX69", Mode::Creatures, 69, 195, 1, Effect::SelectsCreature, 7},
+                    RegionCase{"CreatureSelectorAtX70", Mode::Creatures, 70, 195, 1, Effect::Nothing},
+                    RegionCase{"CreatureSelectorRightButton", Mode::Creatures, 30, 195, 2, Effect::Nothing},
+                    RegionCase{"BlockSelectorInCreatureMode", Mode::Creatures, 150, 195, 1, Effect::Nothing}),
     [](const testing::TestParamInfo<RegionCase>& info) { return std::string(info.param.name); });
 
 class EventLoopTest : public EditorFixture {

@@ -57,7 +57,8 @@ TEST_F(PaintingTest, AFastJumpPaintsEveryCellItCrosses) {
   // jump from (15, 15) to (295, 175) goes along the diagonal first.
   for (int c = 2; c <= 18; ++c) diagonal.insert({c, c});
   for (int c = 18; c <= 30; ++c) diagonal.insert({c, 18});
-  const Jump jumps[] = {{{15, 25}, {295, 25}, row3}, {{295, 15}, {295, 175}, column30}, {{15, 15}, {295, 175}, diagonal}};
+  const Jump jumps[] = {
+      {{15, 25}, {295, 25}, row3}, {{295, 15}, {295, 175}, column30}, {{15, 15}, {295, 175}, diagonal}};
   for (const Jump& jump : jumps) {
     SCOPED_TRACE(jump.to.x);
     host.Key('n');
@@ -139,37 +140,40 @@ TEST_P(JoinTest, ReshapesTheBorderPiecesAround) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoinTest,
-    testing::Values(
-        JoinCase{"LoneVerticalStays", {}, {10, 10, 2}, true, {{10, 10, 2}}},
-        JoinCase{"LoneHorizontalTurnsVertical", {}, {10, 10, 1}, true, {{10, 10, 2}}},
-        JoinCase{"PieceRightOfALonePiece", {{10, 10, 2}}, {11, 10, 7}, true, {{10, 10, 1}, {11, 10, 1}}},
-        JoinCase{"BelowTheRightEndOfAWall",
-                 {{8, 10, 1}, {9, 10, 1}, {10, 10, 1}},
-                 {10, 11, 1},
-                 true,
-                 {{8, 10, 1}, {9, 10, 1}, {10, 10, 8}, {10, 11, 2}}},
-        JoinCase{"ErasingTheMiddleOfALongWall",
-                 {{8, 10, 1}, {9, 10, 1}, {10, 10, 1}, {11, 10, 1}, {12, 10, 1}},
-                 {10, 10, 0},
-                 true,
-                 {{8, 10, 1}, {9, 10, 1}, {11, 10, 1}, {12, 10, 1}}},
-        JoinCase{"ErasingTheMiddleOfAShortWall",
-                 {{9, 10, 1}, {10, 10, 1}, {11, 10, 1}},
-                 {10, 10, 0},
-                 true,
-                 {{9, 10, 2}, {11, 10, 2}}},
-        JoinCase{"ItemBesideAWallEnd", {{9, 10, 1}, {10, 10, 1}}, {11, 10, 12}, true, {{9, 10, 1}, {10, 10, 1}, {11, 10, 12}}},
-        JoinCase{"CornerAtTheGridsEdge",
-                 {{3, 2, 2}, {2, 3, 1}, {3, 3, 1}},
-                 {2, 2, 1},
-                 true,
-                 {{2, 2, 9}, {3, 2, 8}, {2, 3, 11}, {3, 3, 1}}},
-        JoinCase{"CrossInTheMiddle",
-                 {{10, 9, 2}, {9, 10, 1}, {11, 10, 1}, {10, 11, 2}},
-                 {10, 10, 1},
-                 true,
-                 {{10, 9, 2}, {9, 10, 1}, {10, 10, 3}, {11, 10, 1}, {10, 11, 2}}},
-        JoinCase{"NoShiftNoChange", {{10, 10, 2}}, {11, 10, 2}, false, {{10, 10, 2}, {11, 10, 2}}}),
+    testing::Values(JoinCase{"LoneVerticalStays", {}, {10, 10, 2}, true, {{10, 10, 2}}},
+                    JoinCase{"LoneHorizontalTurnsVertical", {}, {10, 10, 1}, true, {{10, 10, 2}}},
+                    JoinCase{"PieceRightOfALonePiece", {{10, 10, 2}}, {11, 10, 7}, true, {{10, 10, 1}, {11, 10, 1}}},
+                    JoinCase{"BelowTheRightEndOfAWall",
+                             {{8, 10, 1}, {9, 10, 1}, {10, 10, 1}},
+                             {10, 11, 1},
+                             true,
+                             {{8, 10, 1}, {9, 10, 1}, {10, 10, 8}, {10, 11, 2}}},
+                    JoinCase{"ErasingTheMiddleOfALongWall",
+                             {{8, 10, 1}, {9, 10, 1}, {10, 10, 1}, {11, 10, 1}, {12, 10, 1}},
+                             {10, 10, 0},
+                             true,
+                             {{8, 10, 1}, {9, 10, 1}, {11, 10, 1}, {12, 10, 1}}},
+                    JoinCase{"ErasingTheMiddleOfAShortWall",
+                             {{9, 10, 1}, {10, 10, 1}, {11, 10, 1}},
+                             {10, 10, 0},
+                             true,
+                             {{9, 10, 2}, {11, 10, 2}}},
+                    JoinCase{"ItemBesideAWallEnd",
+                             {{9, 10, 1}, {10, 10, 1}},
+                             {11, 10, 12},
+                             true,
+                             {{9, 10, 1}, {10, 10, 1}, {11, 10, 12}}},
+                    JoinCase{"CornerAtTheGridsEdge",
+                             {{3, 2, 2}, {2, 3, 1}, {3, 3, 1}},
+                             {2, 2, 1},
+                             true,
+                             {{2, 2, 9}, {3, 2, 8}, {2, 3, 11}, {3, 3, 1}}},
+                    JoinCase{"CrossInTheMiddle",
+                             {{10, 9, 2}, {9, 10, 1}, {11, 10, 1}, {10, 11, 2}},
+                             {10, 10, 1},
+                             true,
+                             {{10, 9, 2}, {9, 10, 1}, {10, 10, 3}, {11, 10, 1}, {10, 11, 2}}},
+                    JoinCase{"NoShiftNoChange", {{10, 10, 2}}, {11, 10, 2}, false, {{10, 10, 2}, {11, 10, 2}}}),
     [](const testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

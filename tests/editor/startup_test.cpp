@@ -1,7 +1,6 @@
 // Start-up as a user meets it: the first screen and state, and the data
 // files that the editor cannot start without.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,9 +24,9 @@ void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-const char* const DataFiles[] = {"blocks10.blk", "mombak1A.blk", "mombak1B.blk", "en2.blk",  "en2x.blk",
-                                 "en3.blk",      "en3x.blk",     "en4.blk",      "en4x.blk", "en5a.blk",
-                                 "en5ax.blk",    "en5b.blk",     "en5bx.blk",    "en6.blk",  "en6x.blk",
+const char* const DataFiles[] = {"blocks10.blk", "mombak1A.blk", "mombak1B.blk", "en2.blk",    "en2x.blk",
+                                 "en3.blk",      "en3x.blk",     "en4.blk",      "en4x.blk",   "en5a.blk",
+                                 "en5ax.blk",    "en5b.blk",     "en5bx.blk",    "en6.blk",    "en6x.blk",
                                  "en7.blk",      "MAIN.PAL",     "scr13.FNT",    "mbklvls.doc"};
 
 platform::Palette PaletteOf(const std::vector<uint8_t>& bytes) {
