@@ -104,9 +104,10 @@ TEST_P(CreatureTest, KeepsTheTableWithinItsLimits) {
   EXPECT_EQ(shown, Visible()) << "the message differs from the expected text";
 }
 
-TEST_P(CreatureTest, ARefusalEndsOnAKeyThatIsTaken) {
+class RefusalTest : public CreatureTest {};
+
+TEST_P(RefusalTest, EndsOnAKeyThatIsTaken) {
   const CreatureCase& c = GetParam();
-  if (!c.message) GTEST_SKIP() << "no refusal";
   PlayUpToTheLastClick();
   // 'n' would empty the grid if it reached the event loop.
   ed.state.field.At(20, 15) = 12;
@@ -118,17 +119,21 @@ TEST_P(CreatureTest, ARefusalEndsOnAKeyThatIsTaken) {
   EXPECT_TRUE(CellShowsBlock(20, 15, 12)) << "the screen was redrawn";
 }
 
+const CreatureCase Refusals[] = {
+    {"FullTableEvenForMombak", Enemies(15), {{20, 12, 1, 1}}, Enemies(15), Message{15, 80, TableFull}},
+    {"FullTableForAnEnemy", Enemies(15), {{20, 12, 1, 3}}, Enemies(15), Message{15, 80, TableFull}},
+    {"SecondMombak", {{1, 4, 4}, {2, 6, 6}}, {{9, 9, 1, 1}}, {{1, 4, 4}, {2, 6, 6}}, Message{35, 70, SecondMombak}},
+};
+
+std::string CaseName(const testing::TestParamInfo<CreatureCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Refused, CreatureTest, testing::ValuesIn(Refusals), CaseName);
+INSTANTIATE_TEST_SUITE_P(Refused, RefusalTest, testing::ValuesIn(Refusals), CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CreatureTest,
+    Accepted, CreatureTest,
     testing::Values(
         CreatureCase{"PlaceMombak", {}, {{4, 4, 1, 1}}, {{1, 4, 4}}, std::nullopt},
-        CreatureCase{"FullTableEvenForMombak", Enemies(15), {{20, 12, 1, 1}}, Enemies(15), Message{15, 80, TableFull}},
-        CreatureCase{"FullTableForAnEnemy", Enemies(15), {{20, 12, 1, 3}}, Enemies(15), Message{15, 80, TableFull}},
-        CreatureCase{"SecondMombak",
-                     {{1, 4, 4}, {2, 6, 6}},
-                     {{9, 9, 1, 1}},
-                     {{1, 4, 4}, {2, 6, 6}},
-                     Message{35, 70, SecondMombak}},
         CreatureCase{"MombakAfterThreeEnemies",
                      {{2, 3, 3}, {3, 4, 3}, {4, 5, 3}},
                      {{9, 9, 1, 1}},
@@ -145,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         CreatureCase{"TwoOnOneCellFirstClick", {{2, 8, 8}, {3, 8, 8}}, {{8, 8, 2, 0}}, {{3, 8, 8}}, std::nullopt},
         CreatureCase{"TwoOnOneCellSecondClick", {{2, 8, 8}, {3, 8, 8}}, {{8, 8, 2, 0}, {8, 8, 2, 0}}, {}, std::nullopt},
         CreatureCase{"TwoPlacedOnOneCell", {}, {{8, 8, 1, 4}, {8, 8, 1, 5}}, {{4, 8, 8}, {5, 8, 8}}, std::nullopt}),
-    [](const testing::TestParamInfo<CreatureCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 class CreatureFixture : public EditorFixture {
  protected:
