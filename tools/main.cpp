@@ -56,7 +56,8 @@ int Run(const std::vector<std::string>& args) {
     WriteIndexedPng(args[2], PicturesToStrip(pictures), ReadPaletteFile(args[3]));
   } else if (is("frompng", 3)) {
     const auto palette = ReadPaletteFile(args[2]);
-    const auto strip = ReadPngAsIndices(args[1], palette, fs::path(args[2]).filename().string());
+    const auto strip = ReadPngAsIndices(args[1], palette, fs::path(args[2]).filename().string(),
+                                        [&](int width, int height) { CheckStripSize(width, height, args[1]); });
     WriteBytes(args[3], EncodePictures(PicturesFromStrip(strip, args[1])));
   } else if (is("sheet", 2)) {
     const auto sheet = MakeContactSheet(args[1]);

@@ -15,10 +15,14 @@ IndexedImage PicturesToStrip(const std::vector<Picture>& pictures) {
   return strip;
 }
 
-std::vector<Picture> PicturesFromStrip(const IndexedImage& strip, const std::filesystem::path& file) {
-  if (strip.height != PictureSide || strip.width <= 0 || strip.width % PictureSide != 0)
-    Fail(file.string() + ": the PNG is " + std::to_string(strip.width) + " x " + std::to_string(strip.height) +
+void CheckStripSize(int width, int height, const std::filesystem::path& file) {
+  if (height != PictureSide || width <= 0 || width % PictureSide != 0)
+    Fail(file.string() + ": the PNG is " + std::to_string(width) + " x " + std::to_string(height) +
          "; a picture strip is 10 high and a multiple of 10 wide");
+}
+
+std::vector<Picture> PicturesFromStrip(const IndexedImage& strip, const std::filesystem::path& file) {
+  CheckStripSize(strip.width, strip.height, file);
   std::vector<Picture> pictures(strip.width / PictureSide);
   for (size_t k = 0; k < pictures.size(); ++k)
     for (int y = 0; y < PictureSide; ++y)

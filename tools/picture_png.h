@@ -13,6 +13,7 @@ namespace mbkassets {
 
 IndexedImage PicturesToStrip(const std::vector<Picture>& pictures);
 // Refuses a strip that is not 10 high and a whole number of pictures wide.
+void CheckStripSize(int width, int height, const std::filesystem::path& file);
 std::vector<Picture> PicturesFromStrip(const IndexedImage& strip, const std::filesystem::path& file);
 
 }  // namespace mbkassets

@@ -81,8 +81,8 @@ void WriteRgbPng(const std::filesystem::path& file, const RgbImage& image) {
   WritePng(file, png, image.rgb.data(), image.width * 3, nullptr);
 }
 
-IndexedImage ReadPngAsIndices(const std::filesystem::path& file, const Palette& palette,
-                              const std::string& paletteName) {
+IndexedImage ReadPngAsIndices(const std::filesystem::path& file, const Palette& palette, const std::string& paletteName,
+                              const std::function<void(int width, int height)>& checkSize) {
   ImageReader png;
   if (!png_image_begin_read_from_file(&*png, file.c_str()))
     Fail(file.string() + ": cannot read the PNG: " + png->message);
@@ -95,6 +95,7 @@ IndexedImage ReadPngAsIndices(const std::filesystem::path& file, const Palette& 
   IndexedImage out;
   out.width = static_cast<int>(png->width);
   out.height = static_cast<int>(png->height);
+  if (checkSize) checkSize(out.width, out.height);
   out.indices.resize(static_cast<size_t>(out.width) * out.height);
   const bool colourMapped = (png->format & PNG_FORMAT_FLAG_COLORMAP) != 0;
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ void WriteRgbPng(const std::filesystem::path& file, const RgbImage& image);
 // palette has the same colour, so a picture written by WriteIndexedPng comes
 // back unchanged even where the palette repeats a colour. A pixel that is
 // not opaque or whose colour is in no entry is an error naming it.
-IndexedImage ReadPngAsIndices(const std::filesystem::path& file, const Palette& palette,
-                              const std::string& paletteName);
+// `checkSize` sees the width and height before any pixel is read.
+IndexedImage ReadPngAsIndices(const std::filesystem::path& file, const Palette& palette, const std::string& paletteName,
+                              const std::function<void(int width, int height)>& checkSize = nullptr);
 
 }  // namespace mbkassets
