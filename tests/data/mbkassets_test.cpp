@@ -139,13 +139,20 @@ TEST_F(Mbkassets, PngColourOutsideThePaletteIsRefusedNamingThePixel) {
 }
 
 TEST_F(Mbkassets, PngOfTheWrongShapeIsRefused) {
-  // The contact sheet is a PNG, but not a strip of 10 x 10 pictures.
-  if (!fs::exists(DataDir / "blocks10.blk")) GTEST_SKIP() << "blocks10.blk is not built yet";
-  const fs::path sheet = dir_ / "sheet.png";
-  ASSERT_EQ(Run({"sheet", DataDir.string(), sheet.string()}).status, 0);
-  const RunResult r = Run({"frompng", sheet.string(), (DataDir / "MAIN.PAL").string(), (dir_ / "o.blk").string()});
+  // A contact sheet is a PNG, but not a strip of 10 x 10 pictures.
+  const fs::path data = dir_ / "data", sheet = dir_ / "sheet.png";
+  fs::create_directories(data);
+  fs::copy_file(DataDir / "MAIN.PAL", data / "MAIN.PAL");
+  fs::copy_file(DataDir / "scr13.FNT", data / "scr13.FNT");
+  WriteFile(dir_ / "en3.txt", ManyIndicesSource());
+  ASSERT_EQ(Run({"picture", (dir_ / "en3.txt").string(), (data / "en3.blk").string()}).status, 0);
+  const RunResult made = Run({"sheet", data.string(), sheet.string()});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  EXPECT_NE(made.errors.find("blocks10.blk not found, left out"), std::string::npos) << made.errors;
+  const RunResult r = Run({"frompng", sheet.string(), (data / "MAIN.PAL").string(), (dir_ / "o.blk").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.errors.find("10 high and a multiple of 10 wide"), std::string::npos) << r.errors;
+  EXPECT_FALSE(fs::exists(dir_ / "o.blk"));
 }
 
 struct BadSource {
