@@ -93,7 +93,9 @@ ContactSheet MakeContactSheet(const std::filesystem::path& dataFolder) {
   const int groupHeight = labelHeight + LabelGap + Cell + NumberGap + numberHeight;
   int rowWidth = 0;
   for (const auto& g : groups) rowWidth = std::max(rowWidth, g.Width());
-  rowWidth = std::max(rowWidth, static_cast<int>(4 * (Cell + PictureGap) * 4));
+  // Room for four creature files a row even when the blocks are missing.
+  constexpr int FourFilesOfFour = 4 * (4 * (Cell + PictureGap) - PictureGap) + 3 * GroupGap;
+  rowWidth = std::max(rowWidth, FourFilesOfFour);
 
   // Lay the files out left to right, a new row when the next would not fit.
   int x = 0, y = 0;
