@@ -1,5 +1,8 @@
 // The whole editor screen, drawn from the state, and the way back to it
 // from the text screen.
+#include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
 
 #include "editor/editor.h"
@@ -19,22 +22,52 @@ constexpr int16_t SelectedColour = 15;
 constexpr int16_t LabelColour = 14;
 constexpr int16_t SelectorTop = 189;
 
+// A cell's picture with the grid line on its left: PutImage and then the
+// line, in effect. The grid lies wholly on the screen, so the usual 10 x 10
+// picture is copied in fixed-size rows, the line pixel written while the
+// row is at hand; its top row is left to the horizontal line drawn later.
+void PutCellPicture(platform::Framebuffer& screen, CellPoint origin, std::span<const uint8_t> picture) {
+  constexpr auto line = static_cast<uint8_t>(GridLineColour);
+  uint8_t* to = screen.data() + origin.y * platform::ScreenWidth + origin.x;
+  // The size fields are 16-bit little-endian: 10, 0, 10, 0.
+  if (picture[0] != 10 || picture[1] != 0 || picture[2] != 10 || picture[3] != 0) {
+    services::PutImage(screen, origin.x, origin.y, services::ConstImage(picture));
+    for (int row = 0; row < 10; ++row) to[row * platform::ScreenWidth] = line;
+    return;
+  }
+  const uint8_t* from = picture.data() + 4;
+  for (int row = 1; row < 10; ++row) {
+    std::memcpy(to + row * platform::ScreenWidth, from + row * 10, 10);
+    to[row * platform::ScreenWidth] = line;
+  }
+}
+
 void DrawGrid(Editor& editor) {
   auto& screen = editor.machine.display;
   const EditorState& state = editor.state;
-  // Each outline is drawn right after its own picture, so the next pictures
-  // cover the shared lines until their own outlines put them back: the
-  // finished grid shows every line, and every picture loses its top row and
-  // left column to them. The old program drew it this way; we keep it.
+  constexpr auto line = static_cast<uint8_t>(GridLineColour);
+  // The old program drew each cell's outline right after its picture, so
+  // that the next pictures covered the shared lines until their own
+  // outlines put them back. What that leaves is every picture without its
+  // top row and left column, under all the grid lines; drawing the
+  // pictures first and the lines after them leaves the same pixels, at a
+  // fraction of the cost.
   for (int row = FirstRow; row <= LastRow; ++row) {
     for (int column = FirstColumn; column <= LastColumn; ++column) {
       CellPoint origin = CellOrigin(column, row);
       int16_t block = state.field.At(column, row);
-      if (IsBlock(block))
-        services::PutImage(screen, origin.x, origin.y, services::ConstImage(state.blockImages.Picture(block)));
-      platform::DrawBoxOutline(editor.machine, origin.x, origin.y, origin.x + 10, origin.y + 10, GridLineColour);
+      if (IsBlock(block)) {
+        PutCellPicture(screen, origin, state.blockImages.Picture(block));
+      } else {
+        for (int y = 0; y < 10; ++y) screen[(origin.y + y) * platform::ScreenWidth + origin.x] = line;
+      }
     }
   }
+  const CellPoint topLeft = CellOrigin(FirstColumn, FirstRow);
+  const CellPoint bottomRight = CellOrigin(LastColumn + 1, LastRow + 1);
+  for (int y = topLeft.y; y <= bottomRight.y; ++y) screen[y * platform::ScreenWidth + bottomRight.x] = line;
+  for (int y = topLeft.y; y <= bottomRight.y; y += 10)
+    std::fill_n(screen.begin() + y * platform::ScreenWidth + topLeft.x, bottomRight.x - topLeft.x + 1, line);
 }
 
 void DrawLabel(Editor& editor, const std::string& label) {
