@@ -57,7 +57,7 @@ BENCHMARK(BM_RedrawScreen)->ArgName("creatures")->Arg(0)->Arg(1);
 void BM_PaintCell(benchmark::State& state) {
   auto s = std::make_unique<Session>();
   if (!s->started) return state.SkipWithError("the data files are not built");
-  // Walls around the painted cells, so that joining has neighbours to shape.
+  // The level holds border pieces all over, so joining has neighbours to shape.
   s->machine.keyboard.shiftFlags = static_cast<uint16_t>(state.range(0) ? platform::shift::LeftShift : 0);
   s->editor.state.currentBlock = 1;
   int cell = 0;
