@@ -49,7 +49,9 @@ TEST_P(RegionTest, AClickActsOnlyWhereItShould) {
   // The menu waits for a choice: the script ran out while it was open.
   bool menuShown = Pixel(84, 40) == 20 && Pixel(50, 69) == 7 && screen[40 * 320 + 84] != 20;
   EXPECT_EQ(menuShown, c.effect == Effect::OpensMenu);
-  if (c.effect == Effect::Nothing) EXPECT_EQ(Visible(), screen);
+  if (c.effect == Effect::Nothing) {
+    EXPECT_EQ(Visible(), screen);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -234,8 +236,12 @@ TEST_P(KeyTest, LettersWorkInBothCases) {
   EXPECT_EQ(ed.state.field.At(10, 10), c.effect == KeyEffect::EmptiesGrid ? 0 : 12);
   bool textScreen = machine.mode == platform::VideoMode::Text;
   EXPECT_EQ(textScreen, c.effect == KeyEffect::Quits || c.effect == KeyEffect::Help);
-  if (c.effect == KeyEffect::TestView) EXPECT_EQ(Pixel(5, 5), 24);
-  if (c.effect == KeyEffect::Nothing) EXPECT_EQ(Visible(), screen);
+  if (c.effect == KeyEffect::TestView) {
+    EXPECT_EQ(Pixel(5, 5), 24);
+  }
+  if (c.effect == KeyEffect::Nothing) {
+    EXPECT_EQ(Visible(), screen);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, KeyTest,
