@@ -38,14 +38,8 @@ TEST_P(RegionTest, AClickActsOnlyWhereItShould) {
   EXPECT_EQ(after.field == before.field, c.effect != Effect::Paints);
   EXPECT_EQ(after.creatures == before.creatures, c.effect != Effect::PlacesCreature);
   EXPECT_EQ(after.placingCreatures == before.placingCreatures, c.effect != Effect::SwitchesMode);
-  if (c.effect == Effect::SelectsBlock)
-    EXPECT_EQ(after.currentBlock, c.value);
-  else
-    EXPECT_EQ(after.currentBlock, before.currentBlock);
-  if (c.effect == Effect::SelectsCreature)
-    EXPECT_EQ(after.currentCreature, c.value);
-  else
-    EXPECT_EQ(after.currentCreature, before.currentCreature);
+  EXPECT_EQ(after.currentBlock, c.effect == Effect::SelectsBlock ? c.value : before.currentBlock);
+  EXPECT_EQ(after.currentCreature, c.effect == Effect::SelectsCreature ? c.value : before.currentCreature);
   // The menu waits for a choice: the script ran out while it was open.
   bool menuShown = Pixel(84, 40) == 20 && Pixel(50, 69) == 7 && screen[40 * 320 + 84] != 20;
   EXPECT_EQ(menuShown, c.effect == Effect::OpensMenu);
