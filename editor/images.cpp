@@ -13,7 +13,6 @@
 
 #include "editor/editor.h"
 #include "services/drawing.h"
-#include "services/files.h"
 #include "services/palette.h"
 
 namespace editor {
@@ -46,19 +45,21 @@ constexpr std::array<PictureFile, 16> PictureFiles = {{
 }};
 constexpr int SecondEn7Slot = 23;
 
-std::string OpenFailure(int16_t error) {
-  switch (error) {
-    case services::dos::FileNotFound:
-      return "file not found";
-    case services::dos::PathNotFound:
-      return "path not found";
-    case services::dos::TooManyOpenFiles:
-      return "too many open files";
-    case services::dos::AccessDenied:
-      return "access denied";
-    default:
-      return "cannot be opened (error " + std::to_string(error) + ")";
+// Reads until the span is full or the file ends; the rest of the span keeps
+// its bytes. False on a read error, with the reason.
+bool ReadInto(int fd, std::span<uint8_t> destination, std::string& reason) {
+  size_t got = 0;
+  while (got < destination.size()) {
+    ssize_t n = ::read(fd, destination.data() + got, destination.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
+  return true;
 }
 
 // A picture whose size does not fit its 104-byte slot would make drawing
@@ -83,25 +84,15 @@ std::string CheckPictures(const char* name, std::span<const uint8_t> bytes) {
 bool ReadPaletteFile(const platform::Machine& machine, platform::Palette& palette, std::string& reason) {
   std::string path = platform::FindDataFile(machine, "MAIN.PAL").string();
   // Only opened for reading: a read must never create a file.
-  int fd = ::open(path.c_str(), O_RDONLY);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
   }
   std::array<uint8_t, 768> bytes{};
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
+  bool read = ReadInto(fd, bytes, reason);
   ::close(fd);
+  if (!read) return false;
   for (int i = 0; i < 256; ++i) palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
   return true;
 }
@@ -117,21 +108,24 @@ std::string LoadImages(Editor& editor) {
   platform::Machine& machine = editor.machine;
   EditorState& state = editor.state;
   for (const PictureFile& file : PictureFiles) {
-    int16_t handle = 0, error = 0;
-    services::FileOpen(machine, platform::FindDataFile(machine, file.name).string(), handle, error);
-    // No read may go to a handle whose open failed.
-    if (error != 0) return std::string(file.name) + ": " + OpenFailure(error);
+    // Opened for reading only, unlike the old program's read-write open:
+    // installed data files are not the user's to write, and a read must
+    // never create a file.
+    std::string path = platform::FindDataFile(machine, file.name).string();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string(file.name) + ": " + std::strerror(errno);
     std::span<uint8_t> destination =
         file.slot == 0 ? std::span<uint8_t>(state.blockImages.bytes) : state.creatureImages.Slot(file.slot);
-    services::FileRead(machine, handle, static_cast<uint16_t>(destination.size()), destination);
-    std::string fault = CheckPictures(file.name, destination);
+    std::string fault;
+    if (!ReadInto(fd, destination, fault)) fault = std::string(file.name) + ": " + fault;
+    if (fault.empty()) fault = CheckPictures(file.name, destination);
     if (fault.empty() && file.slot == 7) {
-      // The second half continues on the same handle where the first ended.
+      // The second half continues where the first ended.
       std::span<uint8_t> second = state.creatureImages.Slot(SecondEn7Slot);
-      services::FileRead(machine, handle, static_cast<uint16_t>(second.size()), second);
-      fault = CheckPictures(file.name, second);
+      if (!ReadInto(fd, second, fault)) fault = std::string(file.name) + ": " + fault;
+      if (fault.empty()) fault = CheckPictures(file.name, second);
     }
-    services::FileClose(machine, handle);
+    ::close(fd);
     if (!fault.empty()) return fault;
   }
   return {};

@@ -137,6 +137,14 @@ TEST_F(DataFilesTest, AnUnreadableFileStopsStartUp) {
   }
 }
 
+TEST_F(DataFilesTest, ReadOnlyDataFilesAreEnough) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  for (const char* name : DataFiles) fs::permissions(data / name, fs::perms::owner_read | fs::perms::group_read);
+  fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+  Start();
+  EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+}
+
 TEST_F(DataFilesTest, APictureThatDoesNotFitItsSlotStopsStartUp) {
   auto bytes = ReadAll(data / "en4.blk");
   bytes[104 * 2] = 44;  // picture 2 claims 300 columns
