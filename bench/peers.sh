@@ -100,9 +100,10 @@ export PEERS_DISPLAY="$display" PEERS_XVFB_PID="$xvfb_pid" PEERS_WORK="$work"
 export PEERS_MBKEDIT="$mbkedit" PEERS_WRITE="$write_to" PEERS_COMMAND="$command_line"
 export PEERS_RUNS="${RUNS:-3}" PEERS_IDLE="${IDLE_SECONDS:-10}"
 export PEERS_DOSBOX_NOCONSOLE="$dosbox_noconsole"
-export PEERS_TILED_VERSION="$(dpkg-query -W -f='${Version}' tiled)"
-export PEERS_DOSBOX_VERSION="$(dpkg-query -W -f='${Version}' dosbox)"
-export PEERS_MBKEDIT_COMMIT="$(git -C "$root" log -1 --format='%h %cs' 2>/dev/null || echo unknown)"
+PEERS_TILED_VERSION=$(dpkg-query -W -f='${Version}' tiled)
+PEERS_DOSBOX_VERSION=$(dpkg-query -W -f='${Version}' dosbox)
+PEERS_MBKEDIT_COMMIT=$(git -C "$root" log -1 --format='%h %cs' 2>/dev/null || echo unknown)
+export PEERS_TILED_VERSION PEERS_DOSBOX_VERSION PEERS_MBKEDIT_COMMIT
 
 python3 - <<'PY'
 import datetime
