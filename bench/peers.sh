@@ -424,7 +424,12 @@ def cells(name):
         ratio = "1 / 1 / 1" if "cpu" in last and s["map"] is not None else "—"
     else:
         r_map = fmt_ratio(s["map"], m["map"])
-        r_cpu = fmt_ratio(last.get("cpu"), mlast.get("cpu"), floor=1.0 / CLK_TCK)
+        # An idle program uses a few clock ticks at most in the period, too
+        # coarse to divide by: the scheduler's count is taken where both have it.
+        if last.get("sched_cpu") and mlast.get("sched_cpu"):
+            r_cpu = fmt_ratio(last["sched_cpu"], mlast["sched_cpu"])
+        else:
+            r_cpu = fmt_ratio(last.get("cpu"), mlast.get("cpu"), floor=1.0 / CLK_TCK)
         r_rss = fmt_ratio(last.get("rss_kb"), mlast.get("rss_kb"))
         ratio = f"{r_map} / {r_cpu} / {r_rss}"
     return [name, mapped, cpu, rss, pss, ratio]
@@ -490,8 +495,10 @@ out.append(f"- CPU: utime + stime (and those of reaped children) of the process 
            f"own over the same period: a program that redraws for nothing loads it too.")
 out.append("- Memory: VmRSS and the PSS from /proc/PID/smaps_rollup, summed over the "
            "process and its descendants at the end of the idle period; MB = 2^20 bytes.")
-out.append("- A ratio is the peer's figure divided by mbkedit's; where mbkedit used less "
-           "than one clock tick, the ratio is a lower bound taken against one tick.")
+out.append("- A ratio is the peer's figure divided by mbkedit's: the window time's median, "
+           "the VmRSS, and for the CPU the scheduler's count (a few clock ticks are too coarse "
+           "to divide by). Without a scheduler's count the ticks are divided; where mbkedit used "
+           "less than one tick, the ratio is then a lower bound taken against one tick.")
 out.append("- Tiled: QT_QPA_PLATFORM=xcb, its news and update checks turned off in its "
            "configuration so that nothing depends on the network. DOSBox: a configuration "
            "with an empty [autoexec] and no mounts, waiting at its Z:\\> prompt; "
