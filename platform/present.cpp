@@ -67,6 +67,37 @@ void ConvertAndScale(const Framebuffer& display, const PixelLut& lut, PixelTarge
   }
 }
 
+namespace {
+
+// One line of pixels of one text row, at a constant scale.
+template <int Scale>
+void RenderTextLine(const TextScreen& text, const BuiltinFontTable& font, const PixelLut& lut, int row, int line,
+                    int cursorColumn, uint32_t* out) {
+  for (int column = 0; column < TextColumns; ++column) {
+    const TextCell& cell = text.At(row, column);
+    const uint32_t fg = lut[cell.attribute & 0x0F];
+    const uint32_t bg = lut[(cell.attribute >> 4) & 0x07];
+    const unsigned bits = column == cursorColumn ? 0xFFu : font[cell.character * 8 + line / 2];
+    for (int bit = 0; bit < 8; ++bit) {
+      const uint32_t p = (bits << bit) & 0x80 ? fg : bg;
+      for (int k = 0; k < Scale; ++k) *out++ = p;
+    }
+  }
+}
+
+void RenderTextLineAnyScale(const TextScreen& text, const BuiltinFontTable& font, const PixelLut& lut, int row,
+                            int line, int cursorColumn, uint32_t* out, int scale) {
+  for (int column = 0; column < TextColumns; ++column) {
+    const TextCell& cell = text.At(row, column);
+    const uint32_t fg = lut[cell.attribute & 0x0F];
+    const uint32_t bg = lut[(cell.attribute >> 4) & 0x07];
+    const unsigned bits = column == cursorColumn ? 0xFFu : font[cell.character * 8 + line / 2];
+    for (int bit = 0; bit < 8; ++bit) out = std::fill_n(out, scale, (bits << bit) & 0x80 ? fg : bg);
+  }
+}
+
+}  // namespace
+
 void RenderTextScreen(const TextScreen& text, const BuiltinFontTable& font, const PixelLut& lut, bool cursorOn,
                       PixelTarget target, int scale) {
   scale = std::max(scale, 1);
@@ -77,16 +108,21 @@ void RenderTextScreen(const TextScreen& text, const BuiltinFontTable& font, cons
   for (int row = 0; row < TextRows; ++row) {
     for (int line = 0; line < TextCellHeight; ++line) {
       uint32_t* out = target.pixels + static_cast<ptrdiff_t>((row * TextCellHeight + line) * scale) * target.pitch;
-      uint32_t* p = out;
-      for (int column = 0; column < TextColumns; ++column) {
-        const TextCell& cell = text.At(row, column);
-        uint32_t fg = lut[cell.attribute & 0x0F];
-        uint32_t bg = lut[(cell.attribute >> 4) & 0x07];
-        uint8_t bits = font[cell.character * 8 + line / 2];
-        if (cursorOn && row == text.cursorRow && column == text.cursorColumn && line >= cursorTop &&
-            line <= cursorBottom)
-          bits = 0xFF;
-        for (int bit = 7; bit >= 0; --bit) p = std::fill_n(p, scale, (bits >> bit) & 1 ? fg : bg);
+      auto cursorOnLine = [&](int l) {
+        return cursorOn && row == text.cursorRow && l >= cursorTop && l <= cursorBottom;
+      };
+      const int cursorColumn = cursorOnLine(line) ? text.cursorColumn : -1;
+      // The second line of a glyph row is the first again, unless the
+      // cursor starts or ends between them.
+      const bool repeat = line % 2 == 1 && cursorOnLine(line) == cursorOnLine(line - 1);
+      if (repeat) {
+        std::memcpy(out, out - static_cast<ptrdiff_t>(scale) * target.pitch, rowPixels * sizeof(uint32_t));
+      } else if (scale == 1) {
+        RenderTextLine<1>(text, font, lut, row, line, cursorColumn, out);
+      } else if (scale == 2) {
+        RenderTextLine<2>(text, font, lut, row, line, cursorColumn, out);
+      } else {
+        RenderTextLineAnyScale(text, font, lut, row, line, cursorColumn, out, scale);
       }
       for (int k = 1; k < scale; ++k) std::memcpy(out + k * target.pitch, out, rowPixels * sizeof(uint32_t));
     }

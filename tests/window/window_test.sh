@@ -127,16 +127,17 @@ if start_probe; then
   import -window "$window" "$shot" 2>/dev/null
   [ "$(pixel 76 44)" = "255,255,255" ] || fail "the clicked swatch is ($(pixel 76 44)), expected white"
 
+  # Keys go in as real input (XTEST) to the window under the pointer.
   # Key words: scan code high, character low; extended keys have character 0.
   # F11 switches the window to full screen and back and reaches nobody.
-  xdotool key --window "$window" a Left F1 Return BackSpace Tab Delete F11 F11 shift+b
+  xdotool key a Left F1 Return BackSpace Tab Delete F11 F11 shift+b
   for line in "key 1E61" "key 4B00" "key 3B00" "key 1C0D" "key 0E08" "key 0F09" "key 5300" "key 3042"; do
     expect_line "$line"
   done
   got=$(grep -c '^key' "$work/out")
   [ "$got" -eq 8 ] || fail "expected 8 keys, the program saw $got: $(tr '\n' '|' <"$work/out")"
 
-  xdotool key --window "$window" q 2>/dev/null  # the window is gone before the key-up
+  xdotool key q
   expect_line "key 1071"
   expect_exit_zero "Q"
 fi
@@ -150,7 +151,8 @@ fi
 
 # ---- Escape ----
 if start_probe; then
-  xdotool key --window "$window" Escape 2>/dev/null
+  xdotool mousemove --window "$window" 100 100
+  xdotool key Escape
   expect_line "key 011B"
   expect_exit_zero "Escape"
 fi
