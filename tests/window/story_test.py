@@ -108,14 +108,15 @@ class Window:
         return w, h, s, (w - 320 * s) // 2, (h - 200 * s) // 2
 
     def shot(self):
-        data = subprocess.run(["import", "-window", self.id, "ppm:-"], env=self.env,
+        data = subprocess.run(["import", "-window", self.id, "-depth", "8", "ppm:-"], env=self.env,
                               capture_output=True).stdout
-        # P6 header: magic, width, height, maxval, then the pixels.
-        parts = data.split(maxsplit=4)
-        if len(parts) < 5 or parts[0] != b"P6":
+        # P6: magic, width, height, maxval, then the pixels, which are the
+        # last width x height x 3 bytes (they may begin with blank bytes).
+        parts = data[:64].split()
+        if len(parts) < 4 or parts[0] != b"P6":
             raise StoryFailure("no screenshot")
         w, h = int(parts[1]), int(parts[2])
-        self.last = (w, h, parts[4][:w * h * 3], data)
+        self.last = (w, h, data[len(data) - w * h * 3:], data)
         return self.last
 
     def save(self, name):
@@ -215,7 +216,7 @@ def story(display, folder):
     wait_until(win, "start-up screen", lambda: editor_screen(win) and block_at(win, 2, 2, 0))
     # The mode label in yellow and the MENU button's raised panel.
     assert any(close(win.pixel(x, y), rgb(14)) for x in range(210, 300) for y in range(0, 8)), "mode label"
-    assert close(win.pixel(30, 4), rgb(7)) or close(win.pixel(30, 4), rgb(0)), "menu button"
+    assert close(win.pixel(0, 4), rgb(15)) and close(win.pixel(66, 4), rgb(20)), "menu button"
     win.save("start-up")
 
     # A wall drawn with shift held: its corner joins by itself.
@@ -259,8 +260,9 @@ def story(display, folder):
 
     # Creatures: MOMBAK and two enemies, a second MOMBAK refused.
     win.key("m")
-    wait_until(win, "creature mode", lambda: editor_screen(win) and not block_at(win, 20, 20, 0) or
-               close(win.pixel(75, 194), rgb(0)))
+    # The selector bar is seven boxes wide: nothing beyond x 70.
+    wait_until(win, "creature mode", lambda: editor_screen(win) and close(win.pixel(75, 189), rgb(0)) and
+               close(win.pixel(65, 189), rgb(7)))
     creatures = []
     for kind, c in [(1, 4), (2, 6), (3, 8)]:
         win.click(10 * (kind - 1) + 5, 194)
@@ -271,8 +273,9 @@ def story(display, folder):
     win.save("creatures")
     win.click(5, 194)
     win.click(cx(10), cx(14))
-    wait_until(win, "second MOMBAK refused", lambda: close(win.pixel(40, 76), rgb(7)) and not editor_screen(win)
-               or close(win.pixel(38, 73), rgb(7)))
+    # The message's raised panel at (35, 70): white left edge, grey inside.
+    wait_until(win, "second MOMBAK refused", lambda: close(win.pixel(35, 75), rgb(15)) and
+               close(win.pixel(36, 75), rgb(7)) and close(win.pixel(37, 90), rgb(7)))
     win.key("space")
     wait_until(win, "message dismissed", lambda: editor_screen(win) and block_at(win, 10, 14, grid[(10, 14)]))
     win.click(cx(8), cx(14), button=3)
@@ -337,8 +340,7 @@ def story(display, folder):
 
     # Back to blocks; a right click on the selector explains block 16.
     win.key("m")
-    wait_until(win, "block mode", lambda: close(win.pixel(205, 194), rgb(block_picture(20)[55])) or
-               close(win.pixel(200, 189), rgb(7)))
+    wait_until(win, "block mode", lambda: editor_screen(win) and close(win.pixel(205, 189), rgb(7)))
     win.click(165, 194, button=3)
     wait_until(win, "block information", lambda: close(win.pixel(31, 61), rgb(15)) and
                close(win.pixel(32 + 5, 62 + 5), rgb(block_picture(16)[55])))
