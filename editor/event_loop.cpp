@@ -28,7 +28,7 @@ constexpr size_t MenuSaveBytes = 8002;
 
 enum class MenuItem : int16_t { None = 0, New, Load, Save, Test, Change, Quit, Help };
 
-void PutMenuAreaBack(Editor& editor, std::vector<uint8_t>& saved) {
+void PutMenuAreaBack(Editor& editor, const std::vector<uint8_t>& saved) {
   services::MouseHide(editor.machine);
   services::PutImage(editor.machine.display, 0, 10, services::ConstImage(saved));
   services::MouseShow(editor.machine);
