@@ -25,14 +25,10 @@ class BlockInfo : public DialogTest {
     machine_.display = editorScreen;
     return withBox;
   }
-  // Opens the box with a right click on the block's selector box and
-  // leaves the right button held.
-  void OpenBox(int16_t block) {
-    host_.Move(10 * block + 5, SelectorY).Press(2);
-    Run();
-  }
-  bool ScreenIs(const platform::Framebuffer& expected) const {
-    return std::equal(expected.begin(), expected.begin() + platform::VisibleBytes, machine_.display.begin());
+  // A right click on the block's selector box, the right button left held.
+  void RightClickOnSelector(int16_t block) { host_.Move(10 * block + 5, SelectorY).Press(2); }
+  static bool Same(const platform::Framebuffer& a, const platform::Framebuffer& b) {
+    return std::equal(a.begin(), a.begin() + platform::VisibleBytes, b.begin());
   }
 };
 
@@ -53,15 +49,17 @@ TEST_F(BlockInfo, EveryBlockShowsItsTextWithTheTail) {
       {18, 18, "  DEADLY CROSS. SLOWLY FLICKERS. DON'T STEP`  ON THIS ONE IF IT LIGHTS UP."},
       {19, 20, "  MOMBAK CAN GO THROUGH THIS FILTER, BUT`  ENEMIES CAN'T"},
   };
+  const platform::Framebuffer editorScreen = machine_.display;
   for (const BlockText& entry : table) {
     for (int16_t block = entry.first; block <= entry.last; ++block) {
       SCOPED_TRACE("block " + std::to_string(block));
       const platform::Framebuffer expected = Expected(block, entry.text + Tail);
-      OpenBox(block);
-      EXPECT_TRUE(ScreenIs(expected));
-      // Close it with a key and let the button go, for the next block.
+      RightClickOnSelector(block);
+      Mark();
       host_.Key(' ').Release();
       Run();
+      EXPECT_TRUE(Same(DisplayAtMark(), expected));
+      EXPECT_TRUE(Same(machine_.display, editorScreen));
     }
   }
 }
@@ -69,21 +67,18 @@ TEST_F(BlockInfo, EveryBlockShowsItsTextWithTheTail) {
 TEST_F(BlockInfo, OnlyTheLeftButtonAloneOrAKeyClosesTheBox) {
   const platform::Framebuffer editorScreen = machine_.display;
   const platform::Framebuffer box = Expected(14, std::string("  THIS HASN'T GOT A FUNCTION YET") + Tail);
-  OpenBox(14);
-  ASSERT_TRUE(ScreenIs(box));
-
   // The right button held, released, both buttons together: still open.
-  host_.Wait(20).Release().Wait(20).Press(3).Wait(20).Press(2);
-  Run();
-  EXPECT_TRUE(ScreenIs(box));
-
+  RightClickOnSelector(14);
+  host_.Wait(20).Release().Wait(20).Press(3).Wait(20).Press(2).Wait(20);
+  Mark();
   host_.Press(1).Release();
   Run();
-  EXPECT_TRUE(ScreenIs(editorScreen));
+  EXPECT_TRUE(Same(DisplayAtMark(), box));
+  EXPECT_TRUE(Same(machine_.display, editorScreen));
 }
 
 TEST_F(BlockInfo, TheClosingKeyIsNoCommand) {
-  OpenBox(5);
+  RightClickOnSelector(5);
   host_.Release().Key('m');  // M would switch to placing creatures
   Run();
   EXPECT_EQ(editor_.state.placingCreatures, 0);
@@ -94,7 +89,7 @@ TEST_F(BlockInfo, TheClickThatClosesTheBoxPaintsNothing) {
   // The box covers the grid; the pointer goes over a cell under it and the
   // left button closes the box and stays down a while.
   editor_.state.currentBlock = 12;
-  OpenBox(16);
+  RightClickOnSelector(16);
   host_.Release().Move(100, 100).Press(1).Wait(30).Release().Wait(10);
   Run();
   EXPECT_EQ(editor_.state.field, LevelField{});
@@ -143,29 +138,25 @@ TEST_F(Conversion, EmptyCellsBecomeItems) {
   EXPECT_EQ(editor_.state.creatures, CreatureTable{});
 }
 
-TEST_F(Conversion, BothPromptsEndInAQuestionMark) {
-  host_.Key('C').Text("5").Enter();
-  Run();
-  EXPECT_EQ(machine_.mode, platform::VideoMode::Text);
-  EXPECT_EQ(Rows()[0], "What's the number of the block that has to be changed? 5");
-  EXPECT_EQ(Rows()[1], "What's the number of the block to convert it in?");
-}
-
 TEST_F(Conversion, NumbersWithoutAPictureAreAskedForAgain) {
-  host_.Key('c').Text("21").Enter().Text("-1").Enter().Text("5").Enter().Text("300").Enter();
-  Run();
-  EXPECT_EQ(machine_.mode, platform::VideoMode::Text);
-  const auto rows = Rows();
-  EXPECT_EQ(rows[0], "What's the number of the block that has to be changed? 21");
-  EXPECT_EQ(rows[1], "Block numbers go from 0 to 20.");
-  EXPECT_EQ(rows[2], "What's the number of the block that has to be changed? -1");
-  EXPECT_EQ(rows[3], "Block numbers go from 0 to 20.");
-  EXPECT_EQ(rows[4], "What's the number of the block that has to be changed? 5");
-  EXPECT_EQ(rows[5], "What's the number of the block to convert it in? 300");
-  EXPECT_EQ(rows[6], "Block numbers go from 0 to 20.");
-
+  host_.Key('C').Text("21").Enter().Text("-1").Enter().Text("5").Enter().Text("300").Enter();
+  Mark();
   host_.Text("18").Enter();
   Run();
+  EXPECT_EQ(ModeAtMark(), platform::VideoMode::Text);
+  const std::vector<std::string> expected = {
+      "What's the number of the block that has to be changed? 21",
+      "Block numbers go from 0 to 20.",
+      "What's the number of the block that has to be changed? -1",
+      "Block numbers go from 0 to 20.",
+      "What's the number of the block that has to be changed? 5",
+      "What's the number of the block to convert it in? 300",
+      "Block numbers go from 0 to 20.",
+      "What's the number of the block to convert it in?",
+  };
+  const auto rows = Rows();
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
+
   EXPECT_EQ(editor_.state.field.At(2, 2), 18);
   EXPECT_EQ(editor_.state.field.At(30, 18), 18);
   EXPECT_EQ(editor_.state.field.At(10, 10), 16);
@@ -187,13 +178,17 @@ TEST_F(DialogTest, MenuItemsOpenTheDialogues) {
     host_.Click(20, 5);
     for (int i = 0; i < c.downs; ++i) host_.ExtendedKey(platform::scan::Down);
     host_.Enter();
+    Mark();
+    // Leave the dialogue the short way: an empty name and a key, or two
+    // zeros.
+    if (c.downs == 4)
+      host_.Text("0\r0\r");
+    else
+      host_.Enter().Wait(8).Key(' ');
     Run();
-    ASSERT_EQ(machine_.mode, platform::VideoMode::Text);
+    EXPECT_EQ(ModeAtMark(), platform::VideoMode::Text);
     EXPECT_GE(RowStarting(c.prompt), 0);
-    // Leave the dialogue the short way and wait for the editor screen.
-    host_.Enter().Text(c.downs == 4 ? "0\r0\r" : " ");
-    Run();
-    ASSERT_EQ(machine_.mode, platform::VideoMode::Graphics);
+    EXPECT_EQ(machine_.mode, platform::VideoMode::Graphics);
   }
 }
 

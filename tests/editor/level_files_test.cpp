@@ -70,10 +70,14 @@ class LevelDialog : public DialogTest {
     EXPECT_EQ(editor_.state.field, oldState_.field);
     EXPECT_EQ(editor_.state.creatures, oldState_.creatures);
   }
-  // Ends the wait for a key press and checks that the editor screen is back.
-  void Continue() {
+  // Runs the script so far, marks where the dialogue waits for a key
+  // press, then presses a blank, which leaves it.
+  void RunThroughWait() {
+    Mark();
     host_.Key(' ');
     Run();
+  }
+  void ExpectBack() const {
     EXPECT_EQ(machine_.mode, platform::VideoMode::Graphics);
     EXPECT_TRUE(machine_.mouse.Visible());
   }
@@ -86,12 +90,12 @@ class LevelDialog : public DialogTest {
 TEST_F(LevelDialog, LoadWithYesTakesTheGridAndTheCreatures) {
   WriteSample();
   host_.Key('l').Text("maze").Enter().Key('y');
-  Run();
-  EXPECT_EQ(machine_.mode, platform::VideoMode::Text);
+  RunThroughWait();
+  EXPECT_EQ(ModeAtMark(), platform::VideoMode::Text);
   EXPECT_GE(RowStarting(std::string(LoadPrompt) + "maze"), 0);
   EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
   EXPECT_EQ(Rows()[RowStarting(Question)], Question);  // the answer is not echoed
-  Continue();
+  ExpectBack();
 
   EXPECT_EQ(editor_.state.field, SampleField());
   const CreatureTable& table = editor_.state.creatures;
@@ -108,9 +112,9 @@ TEST_F(LevelDialog, LoadWithYesTakesTheGridAndTheCreatures) {
 TEST_F(LevelDialog, LoadWithNoKeepsTheCreatures) {
   WriteSample();
   host_.Key('L').Text("maze").Enter().Key('n');
-  Run();
+  RunThroughWait();
   EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
-  Continue();
+  ExpectBack();
   EXPECT_EQ(editor_.state.field, SampleField());
   EXPECT_EQ(editor_.state.creatures, oldState_.creatures);
 }
@@ -122,18 +126,13 @@ TEST_F(LevelDialog, TheQuestionTakesOnlyYAndNInEitherCase) {
     editor_.state = oldState_;
     const uint32_t bells = machine_.bellCount;
     host_.Key('l').Text("maze").Enter();
-    host_.Key('x').Enter().Escape().Key(' ').ExtendedKey(platform::scan::F1).Key('1');
-    Run();
-    // Still asking, nothing echoed, no bell.
+    host_.Key('x').Enter().Escape().Key(' ').ExtendedKey(platform::scan::F1).Key('1').Key(answer);
+    RunThroughWait();
+    // Nothing echoed, no bell; the answer came after the other keys.
     EXPECT_EQ(Rows()[RowStarting(Question)], Question);
-    EXPECT_EQ(RowsAfter(Question), Lines{});
-    EXPECT_EQ(editor_.state.field, oldState_.field);
-
-    host_.Key(answer);
-    Run();
     EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
     EXPECT_EQ(machine_.bellCount, bells);
-    Continue();
+    ExpectBack();
     EXPECT_EQ(editor_.state.field, SampleField());
     EXPECT_EQ(editor_.state.creatures.count, std::tolower(answer) == 'y' ? 3 : 4);
   }
@@ -158,20 +157,20 @@ TEST_F(LevelDialog, LoadRefusesEmptyNamesExtensionsAndFolders) {
     SCOPED_TRACE(std::string("\"") + c.typed + "\"");
     const uint32_t bells = machine_.bellCount;
     host_.Key('l').Text(c.typed).Enter();
-    Run();
+    RunThroughWait();
     EXPECT_EQ(RowsAfter(LoadPrompt), c.lines);
     EXPECT_EQ(machine_.bellCount, bells + 1);
-    Continue();
+    ExpectBack();
     ExpectLevelUnchanged();
   }
 }
 
 TEST_F(LevelDialog, AMissingLevelFileIsToldAndNothingIsCreated) {
   host_.Key('l').Text("gone").Enter();
-  Run();
+  RunThroughWait();
   EXPECT_EQ(RowsAfter(LoadPrompt), (Lines{"", "There is no level file gone.lvl.", "", LoadCanceled}));
   EXPECT_EQ(machine_.bellCount, 1u);
-  Continue();
+  ExpectBack();
   ExpectLevelUnchanged();
   EXPECT_TRUE(Names().empty());
 }
@@ -179,10 +178,10 @@ TEST_F(LevelDialog, AMissingLevelFileIsToldAndNothingIsCreated) {
 TEST_F(LevelDialog, AMissingCreatureFileKeepsTheCreaturesAndLoadsTheGrid) {
   Write(folder_ / "maze.lvl", SampleLevel());
   host_.Key('l').Text("maze").Enter().Key('y');
-  Run();
+  RunThroughWait();
   EXPECT_EQ(RowsAfter(Question),
             (Lines{"There is no creature file maze.cre; the creatures stay as they were.", LoadCompleted}));
-  Continue();
+  ExpectBack();
   EXPECT_EQ(editor_.state.field, SampleField());
   EXPECT_EQ(editor_.state.creatures, oldState_.creatures);
   EXPECT_EQ(Names(), std::set<std::string>{"maze.lvl"});
@@ -190,9 +189,8 @@ TEST_F(LevelDialog, AMissingCreatureFileKeepsTheCreaturesAndLoadsTheGrid) {
 
 TEST_F(LevelDialog, AShortLevelFileReadsTheRestAsEmpty) {
   Write(folder_ / "maze.lvl", Bytes{3, 4});
-  host_.Key('l').Text("maze").Enter().Key('n');
+  host_.Key('l').Text("maze").Enter().Key('n').Wait(8).Key(' ');
   Run();
-  Continue();
   LevelField expected;
   expected.At(2, 2) = 3;
   expected.At(3, 2) = 4;
@@ -267,10 +265,10 @@ TEST_F(LevelDialog, AValueOutOfRangeRefusesTheFileAndKeepsTheLevel) {
     const uint32_t bells = machine_.bellCount;
     host_.Key('l').Text("maze").Enter();
     if (c.levelOffset >= level.size()) host_.Key('y');
-    Run();
+    RunThroughWait();
     EXPECT_EQ(RowsAfter(c.levelOffset < level.size() ? LoadPrompt : Question), c.lines);
     EXPECT_EQ(machine_.bellCount, bells + 1);
-    Continue();
+    ExpectBack();
     ExpectLevelUnchanged();
   }
 }
@@ -278,10 +276,10 @@ TEST_F(LevelDialog, AValueOutOfRangeRefusesTheFileAndKeepsTheLevel) {
 TEST_F(LevelDialog, ALevelNameThatIsAFolderIsTold) {
   fs::create_directory(folder_ / "maze.lvl");
   host_.Key('l').Text("maze").Enter();
-  Run();
+  RunThroughWait();
   EXPECT_EQ(RowsAfter(LoadPrompt),
             (Lines{"", std::string("maze.lvl can't be read: ") + std::strerror(EISDIR), "", LoadCanceled}));
-  Continue();
+  ExpectBack();
   ExpectLevelUnchanged();
 }
 
@@ -290,10 +288,10 @@ TEST_F(LevelDialog, ALevelNameThatIsAFolderIsTold) {
 TEST_F(LevelDialog, SaveWritesTheTwoFilesByteForByte) {
   GiveMombak();
   host_.Key('s').Text("maze").Enter();
-  Run();
+  RunThroughWait();
   EXPECT_EQ(Rows()[RowStarting(SavePrompt)], std::string(SavePrompt) + "maze");
   EXPECT_EQ(RowsAfter(SavePrompt), (Lines{"", SaveCompleted}));
-  Continue();
+  ExpectBack();
   EXPECT_EQ(Read(folder_ / "maze.lvl"), SampleLevel());
   EXPECT_EQ(Read(folder_ / "maze.cre"), SampleCreatures);
   EXPECT_EQ(Names(), (std::set<std::string>{"maze.cre", "maze.lvl"}));
@@ -306,7 +304,7 @@ TEST_F(LevelDialog, SaveOverALongerCreatureFileLeavesExactlyTheNewRecords) {
   GiveMombak();
   Write(folder_ / "maze.cre", Bytes(92, 3));
   Write(folder_ / "maze.lvl", Bytes(600, 3));
-  host_.Key('s').Text("maze").Enter().Key(' ');
+  host_.Key('s').Text("maze").Enter().Wait(8).Key(' ');
   Run();
   EXPECT_EQ(Read(folder_ / "maze.cre"), SampleCreatures);
   EXPECT_EQ(fs::file_size(folder_ / "maze.lvl"), 493u);
@@ -314,12 +312,12 @@ TEST_F(LevelDialog, SaveOverALongerCreatureFileLeavesExactlyTheNewRecords) {
 
 TEST_F(LevelDialog, BlanksAroundANameAreNotPartOfIt) {
   GiveMombak();
-  host_.Key('s').Text("  maze ").Enter().Key(' ');
+  host_.Key('s').Text("  maze ").Enter().Wait(8).Key(' ');
   Run();
   EXPECT_EQ(Names(), (std::set<std::string>{"maze.cre", "maze.lvl"}));
   editor_.state = oldState_;
   editor_.state.field = LevelField{};
-  host_.Key('l').Text(" maze  ").Enter().Key('n').Key(' ');
+  host_.Key('l').Text(" maze  ").Enter().Key('n').Wait(8).Key(' ');
   Run();
   EXPECT_EQ(editor_.state.field, SampleField());
 }
@@ -337,10 +335,10 @@ TEST_F(LevelDialog, SaveRefusesEmptyNamesExtensionsAndFolders) {
     SCOPED_TRACE(std::string("\"") + c.typed + "\"");
     const uint32_t bells = machine_.bellCount;
     host_.Key('s').Text(c.typed).Enter();
-    Run();
+    RunThroughWait();
     EXPECT_EQ(RowsAfter(SavePrompt), c.lines);
     EXPECT_EQ(machine_.bellCount, bells + 1);
-    Continue();
+    ExpectBack();
   }
   EXPECT_EQ(Names(), std::set<std::string>{"sub"});
   EXPECT_TRUE(fs::is_empty(folder_ / "sub"));
@@ -362,14 +360,11 @@ TEST_F(LevelDialog, SaveWithoutMombakIsRefusedOnTheEditorScreen) {
 
   const uint32_t bells = machine_.bellCount;
   host_.Key('s');
-  Run();
-  EXPECT_EQ(machine_.mode, platform::VideoMode::Graphics);
-  EXPECT_TRUE(std::equal(withBox.begin(), withBox.begin() + platform::VisibleBytes, machine_.display.begin()));
+  RunThroughWait();
+  EXPECT_EQ(ModeAtMark(), platform::VideoMode::Graphics);
+  EXPECT_TRUE(std::equal(withBox.begin(), withBox.begin() + platform::VisibleBytes, DisplayAtMark().begin()));
   EXPECT_EQ(machine_.bellCount, bells + 1);
-
-  // The key that ends the wait stays queued; a blank does nothing.
-  host_.Key(' ');
-  Run();
+  // Back to the editor screen, the blank that ended the wait doing nothing.
   EXPECT_TRUE(
       std::equal(editorScreen.begin(), editorScreen.begin() + platform::VisibleBytes, machine_.display.begin()));
   EXPECT_TRUE(Names().empty());
@@ -395,10 +390,10 @@ TEST_F(LevelDialog, FileSystemFailuresAreToldAndTheLevelStays) {
     if (c.folderInside) fs::create_directory(c.folder / c.folderInside);
     const uint32_t bells = machine_.bellCount;
     host_.Key('s').Text("maze").Enter();
-    Run();
+    RunThroughWait();
     EXPECT_EQ(RowsAfter(SavePrompt), (Lines{"", c.line, "", SaveInterrupted}));
     EXPECT_EQ(machine_.bellCount, bells + 1);
-    Continue();
+    ExpectBack();
     ExpectLevelUnchanged();
   }
   EXPECT_EQ(Names(), std::set<std::string>{"maze.cre"});
@@ -420,10 +415,11 @@ TEST_F(LevelDialog, AFullDiskIsToldAndLeavesNoFile) {
   Write(folder_ / "maze.cre", oldCreatures);
   FullDisk full;
   host_.Text("maze").Enter();
-  try {
-    SaveLevelThrough(editor_, full);
-  } catch (const platform::ScriptExhausted&) {
-  }
+  Mark();
+  host_.Key(' ');
+  host_.captureWhenLeft = 1;
+  SaveLevelThrough(editor_, full);
+  ExpectBack();
   EXPECT_EQ(RowsAfter(SavePrompt),
             (Lines{"", std::string("maze.lvl could not be written: ") + std::strerror(ENOSPC), "", SaveInterrupted}));
   EXPECT_EQ(machine_.bellCount, 1u);
@@ -444,13 +440,15 @@ TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
       state.creatures.Record(i) = {-1, static_cast<int16_t>(i == 1 ? Mombak : 2 + random() % 6),
                                    static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
     const EditorState saved = state;
-    host_.Key('s').Text("round").Enter().Key(' ');
+    host_.Key('s').Text("round").Enter().Wait(8).Key(' ');
     Run();
+    ASSERT_EQ(machine_.mode, platform::VideoMode::Graphics);
 
     state.field = LevelField{};
     state.creatures.count = 0;
-    host_.Key('l').Text("round").Enter().Key('y').Key(' ');
+    host_.Key('l').Text("round").Enter().Key('y').Wait(8).Key(' ');
     Run();
+    ASSERT_EQ(machine_.mode, platform::VideoMode::Graphics);
     ASSERT_EQ(state.field, saved.field);
     ASSERT_EQ(state.creatures, saved.creatures);
   }
@@ -458,8 +456,8 @@ TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
 
 TEST_F(LevelDialog, TheKeyThatEndsAWaitIsTheNextCommand) {
   WriteSample();
-  host_.Key('l').Text("maze").Enter().Key('n').Key('L');
-  Run();
+  host_.Key('l').Text("maze").Enter().Key('n').Wait(8).Key('L');
+  Run();  // ends at the second prompt
   // The L started another load: a fresh prompt, nothing typed yet.
   EXPECT_EQ(editor_.state.field, SampleField());
   EXPECT_EQ(machine_.mode, platform::VideoMode::Text);
