@@ -289,7 +289,7 @@ int16_t InputNumber(Machine& machine, const std::string& prompt, QuestionMark qu
 
 bool ParseInt16(const std::string& line, int16_t& value) {
   size_t i = 0;
-  auto blank = [&](size_t at) { return at < line.size() && (line[at] == ' ' || line[at] == '\t'); };
+  auto blank = [&](size_t at) { return at < line.size() && line[at] == ' '; };
   while (blank(i)) ++i;
   bool negative = false;
   if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';

@@ -4,8 +4,8 @@
 Each assets/pictures/<base>.txt becomes <base>.blk. The format:
   - a line starting with '#' is a comment, a blank line is ignored;
   - 'key C N' maps the single non-blank character C to palette index N (0..255);
-  - 'image <label...>' starts an image, followed by exactly 10 lines of
-    exactly 10 key characters.
+  - 'image <label...>' starts an image; the next 10 lines are its rows,
+    exactly 10 key characters each (no comment or blank line between them).
 
 The checker reports every format fault, checks the image count of each file
 that the wall pieces 1..11 of blocks10 reach exactly the sides that they
@@ -119,20 +119,20 @@ def parse(path):
         lines = f.read().split("\n")
     for lineno, raw in enumerate(lines, 1):
         line = raw.rstrip("\r")
-        if line.startswith("#") or line.strip() == "":
-            continue
         if current is not None and len(current[1]) < SIZE:
+            # The 10 lines after an image line are its rows, whatever they hold.
             row = line.rstrip()
             if len(row) != SIZE:
                 fault(lineno, f"row of {len(row)} characters, needs {SIZE}: '{row}'")
-            indices = []
-            for ch in row[:SIZE].ljust(SIZE, " "):
+            indices = [0] * SIZE
+            for x, ch in enumerate(row[:SIZE]):
                 if ch not in keys:
-                    fault(lineno, f"character '{ch}' has no key")
-                    indices.append(0)
+                    fault(lineno, f"character '{ch}' in column {x + 1} has no key")
                 else:
-                    indices.append(keys[ch])
+                    indices[x] = keys[ch]
             current[1].append(indices)
+            continue
+        if line.startswith("#") or line.strip() == "":
             continue
         words = line.split()
         if words[0] == "key":
@@ -143,8 +143,8 @@ def parse(path):
             if not words[2].isdigit() or not 0 <= int(words[2]) <= 255:
                 fault(lineno, f"palette index '{words[2]}' is not 0..255")
                 continue
-            if ch in keys and keys[ch] != int(words[2]):
-                fault(lineno, f"key '{ch}' is mapped twice")
+            if ch in keys:
+                fault(lineno, f"key '{ch}' is defined twice")
             keys[ch] = int(words[2])
         elif words[0] == "image":
             close_image(lineno)

@@ -226,7 +226,8 @@ TEST(ParseInt16, AcceptsOnlyASignedWholeNumberInRange) {
       {"-32769", false, 0}, {"+", false, 0},          {"-", false, 0},   {"- 5", false, 0},
       {"5 5", false, 0},    {"1.5", false, 0},        {"++1", false, 0}, {"99999999999999999999", false, 0},
       {" 7 ", true, 7},     {"-32768", true, -32768}, {"+5", true, 5},   {"32767", true, 32767},
-      {"0", true, 0},       {"-0", true, 0},          {"007", true, 7},  {"\t-3 ", true, -3},
+      {"0", true, 0},       {"-0", true, 0},          {"007", true, 7},  {" -3  ", true, -3},
+      {"\t3", false, 0},
   };
   for (const Case& c : cases) {
     int16_t value = 1234;
