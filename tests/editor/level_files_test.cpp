@@ -165,6 +165,23 @@ TEST_F(LevelDialog, LoadRefusesEmptyNamesExtensionsAndFolders) {
   }
 }
 
+TEST_F(LevelDialog, TheListingShowsLevelsButNotWhatAKilledSaveLeft) {
+  WriteSample();
+  Write(folder_ / ".maze.lvl.tmpk3x9q2", SampleLevel());
+  Write(folder_ / ".maze.cre.tmp0a1b2c", SampleCreatures);
+  host_.Key('l');
+  Mark();
+  host_.Enter().Wait(8).Key(' ');
+  Run();
+  const int prompt = RowStarting(LoadPrompt);
+  ASSERT_GE(prompt, 1);
+  const auto rows = Rows();
+  std::string listing;
+  for (int r = 0; r < prompt; ++r) listing += rows[r] + "\n";
+  EXPECT_NE(listing.find("maze.lvl"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(".maze"), std::string::npos) << listing;
+}
+
 TEST_F(LevelDialog, AMissingLevelFileIsToldAndNothingIsCreated) {
   host_.Key('l').Text("gone").Enter();
   RunThroughWait();
