@@ -1,1 +1,31 @@
-int main() { return 0; }
+// mbkedit: the MOMBAK level editor in a window. The editor runs until Quit
+// (or the window is closed, which the window turns into Q); a data file
+// that is missing stops it at start-up, before the window opens.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "editor/editor.h"
+#include "platform/data_folders.h"
+#include "platform/machine.h"
+#include "platform/sdl/sdl_host.h"
+
+int main() {
+  std::string error;
+  auto host = platform::SdlHost::Create(error);
+  if (!host) {
+    std::fprintf(stderr, "mbkedit: needs a display (%s)\n", error.c_str());
+    return 1;
+  }
+  platform::Machine machine(*host);
+  machine.dataFolders = platform::DataFoldersOfExecutable();
+  try {
+    editor::Editor editor(machine);
+    editor::Start(editor);
+  } catch (const platform::ProgramExit& exit) {
+    return exit.status;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mbkedit: %s\n", e.what());
+    return 1;
+  }
+}

@@ -96,6 +96,7 @@ void HeadlessHost::Apply(Machine& machine, Step& step, bool& consumed) {
 void HeadlessHost::Poll(Machine& machine) {
   ++polls;
   clock_ += 1000;
+  if (steps_.empty() && refill_) refill_(*this);
   if (steps_.empty()) {
     // A program that waits for a timed wait to run out is not waiting for
     // input: the clock jumps to the deadline instead of counting idle polls.

@@ -2,13 +2,530 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "platform/builtin_font.h"
+#include "platform/sdl/scan_codes.h"
+
 namespace platform {
 
-std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
-  error = "the window is not built yet";
-  return nullptr;
+namespace {
+
+constexpr const char* WindowTitle = "mbkedit \xE2\x80\x94 MOMBAK level editor";
+constexpr int64_t FrameRate = 60;
+constexpr int64_t EventInterval = 1000;        // take SDL events at most every millisecond
+constexpr int64_t IdleAfter = 30000;           // nothing new for this long: block
+constexpr int64_t LongestBlock = 250000;       // wake at least this often
+constexpr int64_t CursorPhaseLength = 266667;  // 16 frames on, 16 off, as the text modes blinked
+constexpr int BellHz = 880;
+constexpr int64_t BellLength = 80000;
+constexpr int64_t BellTail = 150000;  // keep the device open until the tone has left it
+
+int64_t FrameOf(int64_t micros) { return micros * FrameRate / 1000000; }
+int64_t FrameStart(int64_t frame) { return (frame * 1000000 + FrameRate - 1) / FrameRate; }
+
+bool IsEightBitChannels(const SDL_PixelFormat& f) {
+  return f.BytesPerPixel == 4 && (f.Rmask >> f.Rshift) == 0xFF && (f.Gmask >> f.Gshift) == 0xFF &&
+         (f.Bmask >> f.Bshift) == 0xFF;
 }
 
-SdlHost::~SdlHost() = default;
+PixelLayout LayoutOf(const SDL_PixelFormat& f) { return PixelLayout{f.Rshift, f.Gshift, f.Bshift, f.Amask}; }
+
+bool AllZero(const std::array<uint16_t, 16>& words) {
+  return std::all_of(words.begin(), words.end(), [](uint16_t w) { return w == 0; });
+}
+
+bool SameShape(const PointerShape& a, const PointerShape& b) {
+  return a.hotX == b.hotX && a.hotY == b.hotY && a.screenMask == b.screenMask && a.cursorMask == b.cursorMask;
+}
+
+}  // namespace
+
+void SdlHost::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+void SdlHost::CursorDeleter::operator()(SDL_Cursor* cursor) const { SDL_FreeCursor(cursor); }
+void SdlHost::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+
+SdlHost::SdlHost() : shownDisplay_(VisibleBytes, 0) { start_ = Micros(); }
+
+std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
+  // Ctrl+C and kill end the program as any other would; an editor may also
+  // let the screen saver in.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window surface is all we draw through. Left alone, SDL opens a
+  // trial OpenGL window to decide whether to put a texture behind it, which
+  // loads the whole GL stack: slower to map and many megabytes larger.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+    if (error.empty()) error = "SDL could not start its video";
+    SDL_Quit();
+    return nullptr;
+  }
+  if (SDL_GetNumVideoDisplays() < 1) {
+    error = "no screen attached";
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::unique_ptr<SdlHost>(new SdlHost());
+}
+
+SdlHost::~SdlHost() {
+  if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+  SDL_SetCursor(SDL_GetDefaultCursor());
+  cursor_.reset();
+  scratch_.reset();
+  window_.reset();
+  SDL_Quit();
+}
+
+int64_t SdlHost::Micros() const {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count() - start_;
+}
+
+ClockReading SdlHost::Now() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t t = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  int64_t micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
+  if (micros < 0) micros += 1000000;
+  ClockReading r;
+  r.year = local.tm_year + 1900;
+  r.month = local.tm_mon + 1;
+  r.day = local.tm_mday;
+  r.microsecondsSinceMidnight = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + micros;
+  return r;
+}
+
+void SdlHost::OpenWindow() {
+  int scale = 2;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    scale = std::min(2, FitScale(usable.w, usable.h, ScreenWidth, ScreenHeight));
+  window_.reset(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
+                                 ScreenHeight * scale, SDL_WINDOW_RESIZABLE));
+  if (!window_) throw std::runtime_error(std::string("the window could not be opened: ") + SDL_GetError());
+  SDL_SetWindowMinimumSize(window_.get(), ScreenWidth, ScreenHeight);
+  mustPresent_ = true;
+  pointerKnown_ = false;
+  lastActivity_ = Micros();
+}
+
+// ---- areas and coordinates ----
+
+SdlHost::Area SdlHost::AreaOf(VideoMode mode, int windowWidth, int windowHeight) const {
+  Area a;
+  if (mode == VideoMode::Text) {
+    a.scale = FitScale(windowWidth, windowHeight, TextScreenWidth, TextScreenHeight);
+    a.width = TextScreenWidth * a.scale;
+    a.height = TextScreenHeight * a.scale;
+  } else {
+    a.scale = FitScale(windowWidth, windowHeight, ScreenWidth, ScreenHeight);
+    a.width = ScreenWidth * a.scale;
+    a.height = ScreenHeight * a.scale;
+  }
+  // Negative when a text screen is larger than the window: it is cut.
+  a.x = (windowWidth - a.width) / 2;
+  a.y = (windowHeight - a.height) / 2;
+  return a;
+}
+
+SdlHost::Area SdlHost::CurrentArea(VideoMode mode) const {
+  int w = ScreenWidth * 2, h = ScreenHeight * 2;
+  if (window_) SDL_GetWindowSize(window_.get(), &w, &h);
+  return AreaOf(mode, w, h);
+}
+
+void SdlHost::MovePointer(Machine& machine, int windowX, int windowY) {
+  Area a = CurrentArea(machine.mode);
+  int x, y;
+  if (machine.mode == VideoMode::Graphics) {
+    x = std::clamp((windowX - a.x) / a.scale, 0, ScreenWidth - 1) * 2;
+    y = std::clamp((windowY - a.y) / a.scale, 0, ScreenHeight - 1);
+  } else {
+    x = std::clamp((windowX - a.x) * 640 / a.width, 0, 639);
+    y = std::clamp((windowY - a.y) * 200 / a.height, 0, 199);
+  }
+  MouseReading now = machine.mouse.Physical();
+  if (now.x != x || now.y != y) machine.mouse.Moved(static_cast<int16_t>(x), static_cast<int16_t>(y));
+}
+
+void SdlHost::FollowWarp(Machine& machine) {
+  if (!machine.mouse.pendingWarp) return;
+  MouseReading to = *machine.mouse.pendingWarp;
+  machine.mouse.pendingWarp.reset();
+  // Taking the pointer from another window would surprise the user.
+  if (SDL_GetMouseFocus() != window_.get()) return;
+  Area a = CurrentArea(machine.mode);
+  int wx, wy;
+  if (machine.mode == VideoMode::Graphics) {
+    wx = a.x + (to.x / 2) * a.scale + a.scale / 2;
+    wy = a.y + to.y * a.scale + a.scale / 2;
+  } else {
+    wx = a.x + (2 * to.x + 1) * a.width / 1280;
+    wy = a.y + (2 * to.y + 1) * a.height / 400;
+  }
+  SDL_WarpMouseInWindow(window_.get(), wx, wy);
+}
+
+// ---- events ----
+
+bool SdlHost::TakeEvents(Machine& machine) {
+  bool any = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    HandleEvent(machine, event);
+    any = true;
+  }
+  return any;
+}
+
+void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_MOUSEMOTION:
+      MovePointer(machine, event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      uint16_t bit = 0;
+      if (event.button.button == SDL_BUTTON_LEFT) bit = 1;
+      if (event.button.button == SDL_BUTTON_RIGHT) bit = 2;
+      if (event.button.button == SDL_BUTTON_MIDDLE) bit = 4;
+      if (bit == 0) break;
+      MovePointer(machine, event.button.x, event.button.y);
+      buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+      machine.mouse.ButtonsChanged(buttons_);
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(machine, event);
+      break;
+    case SDL_TEXTINPUT:
+      HandleText(machine, event.text.text);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          // Closing the window is the Q key: the program quits its own way.
+          machine.keyboard.KeyDown('Q', ScanCodeOfCharacter('Q'));
+          machine.keyboard.KeyUp(ScanCodeOfCharacter('Q'));
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          mustPresent_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlHost::HandleKey(Machine& machine, const SDL_Event& event) {
+  const SDL_Keysym& key = event.key.keysym;
+  const bool down = event.type == SDL_KEYDOWN;
+  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  // The window's own keys never reach the program.
+  if (key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT))) {
+    if (down && !event.key.repeat) {
+      fullscreen_ = !fullscreen_;
+      SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      mustPresent_ = true;
+    }
+    return;
+  }
+  uint16_t modifier = 0;
+  switch (key.scancode) {
+    case SDL_SCANCODE_LSHIFT:
+      modifier = shift::LeftShift;
+      break;
+    case SDL_SCANCODE_RSHIFT:
+      modifier = shift::RightShift;
+      break;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+      modifier = shift::Ctrl;
+      break;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+      modifier = shift::Alt;
+      break;
+    default:
+      break;
+  }
+  const uint8_t pc = PcScanCode(key.scancode);
+  if (modifier != 0) {
+    if (!down)
+      machine.keyboard.ModifierUp(modifier, pc);
+    else if (!event.key.repeat)
+      machine.keyboard.ModifierDown(modifier, pc);
+    return;
+  }
+  if (!down) {
+    if (pc != 0) machine.keyboard.KeyUp(pc);
+    return;
+  }
+  lastScanCode_ = pc;
+  switch (key.scancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      machine.keyboard.KeyDown('\r', scan::Enter);
+      return;
+    case SDL_SCANCODE_ESCAPE:
+      machine.keyboard.KeyDown(27, scan::Escape);
+      return;
+    case SDL_SCANCODE_BACKSPACE:
+      machine.keyboard.KeyDown('\b', scan::Backspace);
+      return;
+    case SDL_SCANCODE_TAB:
+      machine.keyboard.KeyDown('\t', scan::Tab);
+      return;
+    default:
+      break;
+  }
+  // The keypad's arrows and page keys, with Num Lock off, type nothing.
+  const bool keypadMove = key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_PERIOD &&
+                          key.scancode != SDL_SCANCODE_KP_5 && !(key.mod & KMOD_NUM);
+  if (IsExtendedKey(key.scancode) || keypadMove) machine.keyboard.KeyDown(0, pc);
+}
+
+void SdlHost::HandleText(Machine& machine, const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 32 || c > 126) continue;
+    // The key-down just before the text says which key typed it.
+    uint8_t scanCode = lastScanCode_ != 0 ? lastScanCode_ : ScanCodeOfCharacter(static_cast<char>(c));
+    machine.keyboard.KeyDown(c, scanCode);
+  }
+  lastScanCode_ = 0;
+}
+
+// ---- the pointer ----
+
+void SdlHost::UpdatePointer(Machine& machine) {
+  const MouseDriver& mouse = machine.mouse;
+  int scale = machine.mode == VideoMode::Graphics ? CurrentArea(machine.mode).scale : 0;
+  if (pointerKnown_ && mouse.changes == seenMouseChanges_ && scale == cursorScale_) return;
+  seenMouseChanges_ = mouse.changes;
+  // The text screen, and a shape without any pointer pixel, get the
+  // system's arrow.
+  bool system = scale == 0 || AllZero(mouse.shape.cursorMask);
+  if (!pointerKnown_ || system != cursorIsSystem_ || scale != cursorScale_ ||
+      (!system && !SameShape(mouse.shape, cursorShape_))) {
+    SDL_Cursor* built = nullptr;
+    if (!system) {
+      // The shape is a 16 x 16 picture of screen pixels: it grows with the
+      // window. AND with the screen mask, then XOR with the cursor mask, in
+      // SDL's terms: mask = not screen, data = not (screen xor cursor).
+      const int size = 16 * scale;
+      const int rowBytes = size / 8;
+      std::vector<uint8_t> data(static_cast<size_t>(rowBytes) * size, 0), mask(data.size(), 0);
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+          int bit = 15 - x / scale;
+          bool screen = (mouse.shape.screenMask[y / scale] >> bit) & 1;
+          bool cursor = (mouse.shape.cursorMask[y / scale] >> bit) & 1;
+          uint8_t value = static_cast<uint8_t>(0x80 >> (x % 8));
+          if (!screen) mask[y * rowBytes + x / 8] |= value;
+          if (screen == cursor) data[y * rowBytes + x / 8] |= value;
+        }
+      int hotX = std::clamp(mouse.shape.hotX * scale + scale / 2, 0, size - 1);
+      int hotY = std::clamp(mouse.shape.hotY * scale + scale / 2, 0, size - 1);
+      built = SDL_CreateCursor(data.data(), mask.data(), size, size, hotX, hotY);
+    }
+    SDL_SetCursor(built != nullptr ? built : SDL_GetDefaultCursor());
+    cursor_.reset(built);
+    cursorIsSystem_ = built == nullptr;
+    cursorShape_ = mouse.shape;
+    cursorScale_ = scale;
+  }
+  SDL_ShowCursor(mouse.Visible() ? SDL_ENABLE : SDL_DISABLE);
+  pointerKnown_ = true;
+}
+
+// ---- presenting ----
+
+bool SdlHost::CursorPhase(int64_t now) const { return (now / CursorPhaseLength) % 2 == 0; }
+
+bool SdlHost::PresentIfChanged(Machine& machine, int64_t now) {
+  const bool text = machine.mode == VideoMode::Text;
+  const bool cursorOn = text && machine.text.cursorVisible && CursorPhase(now);
+  bool changed = machine.mode != shownMode_;
+  if (!changed && text)
+    changed = machine.text.Cells() != shownText_ || machine.text.cursorRow != shownCursorRow_ ||
+              machine.text.cursorColumn != shownCursorColumn_ || machine.text.cursorVisible != shownCursorVisible_;
+  if (!changed && !text)
+    changed = machine.palette != shownPalette_ ||
+              std::memcmp(machine.display.data(), shownDisplay_.data(), VisibleBytes) != 0;
+  if (!changed && !mustPresent_ && cursorOn == shownCursorOn_) return false;
+  Present(machine, cursorOn);
+  Remember(machine, cursorOn);
+  mustPresent_ = false;
+  return changed;
+}
+
+void SdlHost::Remember(const Machine& machine, bool cursorOn) {
+  shownMode_ = machine.mode;
+  if (machine.mode == VideoMode::Text) {
+    shownText_ = machine.text.Cells();
+    shownCursorRow_ = machine.text.cursorRow;
+    shownCursorColumn_ = machine.text.cursorColumn;
+    shownCursorVisible_ = machine.text.cursorVisible;
+  } else {
+    shownPalette_ = machine.palette;
+    std::memcpy(shownDisplay_.data(), machine.display.data(), VisibleBytes);
+  }
+  shownCursorOn_ = cursorOn;
+}
+
+void SdlHost::Present(const Machine& machine, bool cursorOn) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+  if (surface == nullptr) return;
+  const Area a = AreaOf(machine.mode, surface->w, surface->h);
+  const bool inside = a.x >= 0 && a.y >= 0;
+  const bool direct = inside && IsEightBitChannels(*surface->format);
+
+  SDL_Surface* target = surface;
+  int x0 = a.x, y0 = a.y;
+  if (!direct) {
+    if (!scratch_ || scratch_->w != a.width || scratch_->h != a.height)
+      scratch_.reset(SDL_CreateRGBSurfaceWithFormat(0, a.width, a.height, 32, SDL_PIXELFORMAT_XRGB8888));
+    if (!scratch_) return;
+    target = scratch_.get();
+    x0 = y0 = 0;
+  }
+  const PixelLayout layout = LayoutOf(*target->format);
+  if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+  PixelTarget pixels{static_cast<uint32_t*>(target->pixels) + static_cast<ptrdiff_t>(y0) * (target->pitch / 4) + x0,
+                     target->pitch / 4};
+  if (machine.mode == VideoMode::Text) {
+    RenderTextScreen(machine.text, BuiltinFont(), MapPalette(DefaultPalette(), layout), cursorOn, pixels, a.scale);
+  } else {
+    ConvertAndScale(machine.display, MapPalette(machine.palette, layout), pixels, a.scale);
+  }
+  if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+
+  const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+  if (!direct) {
+    SDL_FillRect(surface, nullptr, black);
+    SDL_Rect to{a.x, a.y, a.width, a.height};
+    SDL_BlitSurface(scratch_.get(), nullptr, surface, &to);
+  } else {
+    // The letterbox: only the bands around the picture are cleared.
+    SDL_Rect bands[4] = {{0, 0, surface->w, a.y},
+                         {0, a.y + a.height, surface->w, surface->h - a.y - a.height},
+                         {0, a.y, a.x, a.height},
+                         {a.x + a.width, a.y, surface->w - a.x - a.width, a.height}};
+    for (const SDL_Rect& band : bands)
+      if (band.w > 0 && band.h > 0) SDL_FillRect(surface, &band, black);
+  }
+  SDL_UpdateWindowSurface(window_.get());
+}
+
+// ---- polling, frames and idling ----
+
+void SdlHost::Poll(Machine& machine) {
+  if (!window_) OpenWindow();
+  int64_t now = Micros();
+  if (now >= nextEventCheck_) {
+    nextEventCheck_ = now + EventInterval;
+    if (TakeEvents(machine)) lastActivity_ = now;
+    UpdatePointer(machine);
+  }
+  FollowWarp(machine);
+  int64_t frame = FrameOf(now);
+  if (frame != lastCheckedFrame_) {
+    lastCheckedFrame_ = frame;
+    if (PresentIfChanged(machine, now)) lastActivity_ = now;
+    CloseAudioWhenDone(now);
+  }
+  if (now - lastActivity_ >= IdleAfter) Block(machine, now);
+}
+
+void SdlHost::Block(Machine& machine, int64_t now) {
+  int64_t wake = now + LongestBlock;
+  if (machine.mode == VideoMode::Text && machine.text.cursorVisible)
+    wake = std::min(wake, (now / CursorPhaseLength + 1) * CursorPhaseLength);
+  if (machine.timedWaitFlag != nullptr)
+    wake = std::min(wake, now + std::max<int64_t>(0, machine.timedWaitDeadline - Now().microsecondsSinceMidnight));
+  if (audioDevice_ != 0) wake = std::min(wake, audioCloseAt_);
+  int timeout = static_cast<int>(std::clamp<int64_t>((wake - now + 999) / 1000, 1, LongestBlock / 1000));
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+    HandleEvent(machine, event);
+    TakeEvents(machine);
+    UpdatePointer(machine);
+    now = Micros();
+    lastActivity_ = now;
+    nextEventCheck_ = now + EventInterval;
+  }
+}
+
+void SdlHost::WaitFrame(Machine& machine) {
+  if (!window_) OpenWindow();
+  int64_t now = Micros();
+  nextEventCheck_ = now + EventInterval;
+  if (TakeEvents(machine)) lastActivity_ = now;
+  UpdatePointer(machine);
+  FollowWarp(machine);
+  int64_t frame = FrameOf(now);
+  lastCheckedFrame_ = frame;
+  if (PresentIfChanged(machine, now)) lastActivity_ = now;
+  CloseAudioWhenDone(now);
+  int64_t wait = FrameStart(frame + 1) - Micros();
+  if (wait > 0) SDL_Delay(static_cast<Uint32>((wait + 999) / 1000));
+}
+
+// ---- the bell ----
+
+void SdlHost::Bell() {
+  if (!audioTried_) {
+    // Sound starts at the first bell, not at start-up: most sessions never
+    // ring it, and an audio stack costs memory and start-up time.
+    audioTried_ = true;
+    audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  }
+  if (!audioReady_) return;
+  if (audioDevice_ == 0) {
+    SDL_AudioSpec want{};
+    want.freq = 22050;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    SDL_AudioSpec have{};
+    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audioDevice_ == 0) return;
+    SDL_PauseAudioDevice(audioDevice_, 0);
+  }
+  const int samples = static_cast<int>(22050 * BellLength / 1000000);
+  const int halfPeriod = 22050 / (2 * BellHz);
+  std::vector<int16_t> tone(static_cast<size_t>(samples));
+  for (int i = 0; i < samples; ++i) tone[i] = (i / halfPeriod) % 2 == 0 ? 3000 : -3000;
+  SDL_QueueAudio(audioDevice_, tone.data(), static_cast<Uint32>(tone.size() * sizeof(int16_t)));
+  audioCloseAt_ = Micros() + BellLength + BellTail;
+}
+
+void SdlHost::CloseAudioWhenDone(int64_t now) {
+  // An open device keeps a thread playing silence: close it after the tone.
+  if (audioDevice_ == 0 || now < audioCloseAt_) return;
+  if (SDL_GetQueuedAudioSize(audioDevice_) != 0) {
+    audioCloseAt_ = now + BellTail;
+    return;
+  }
+  SDL_CloseAudioDevice(audioDevice_);
+  audioDevice_ = 0;
+}
 
 }  // namespace platform

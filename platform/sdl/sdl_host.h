@@ -3,10 +3,18 @@
 // letterboxed. Only this folder knows SDL.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
+#include "platform/present.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+struct SDL_Surface;
+union SDL_Event;
 
 namespace platform {
 
@@ -17,6 +25,89 @@ class SdlHost : public Host {
   // null with a one-line reason when there is no display.
   static std::unique_ptr<SdlHost> Create(std::string& error);
   ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  void Poll(Machine& machine) override;
+  void WaitFrame(Machine& machine) override;
+  void Bell() override;
+  ClockReading Now() override;
+
+ private:
+  SdlHost();
+
+  struct WindowDeleter {
+    void operator()(SDL_Window* window) const;
+  };
+  struct CursorDeleter {
+    void operator()(SDL_Cursor* cursor) const;
+  };
+  struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const;
+  };
+
+  // Where the picture of the current mode sits in the window, in window
+  // pixels, and its scale over 320 x 200 (graphics) or 640 x 400 (text).
+  struct Area {
+    int x = 0, y = 0, width = 0, height = 0, scale = 1;
+  };
+
+  int64_t Micros() const;
+  void OpenWindow();
+  bool TakeEvents(Machine& machine);
+  void HandleEvent(Machine& machine, const SDL_Event& event);
+  void HandleKey(Machine& machine, const SDL_Event& event);
+  void HandleText(Machine& machine, const char* text);
+  void MovePointer(Machine& machine, int windowX, int windowY);
+  Area AreaOf(VideoMode mode, int windowWidth, int windowHeight) const;
+  Area CurrentArea(VideoMode mode) const;
+  void UpdatePointer(Machine& machine);
+  void FollowWarp(Machine& machine);
+  // Presents when the screen changed since the last present (or must be
+  // drawn again); returns whether the program changed something.
+  bool PresentIfChanged(Machine& machine, int64_t now);
+  void Present(const Machine& machine, bool cursorOn);
+  void Remember(const Machine& machine, bool cursorOn);
+  bool CursorPhase(int64_t now) const;
+  void Block(Machine& machine, int64_t now);
+  void CloseAudioWhenDone(int64_t now);
+
+  std::unique_ptr<SDL_Window, WindowDeleter> window_;
+  std::unique_ptr<SDL_Cursor, CursorDeleter> cursor_;
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> scratch_;
+  int64_t start_ = 0;  // steady clock at creation, microseconds
+
+  // Polling and idling.
+  int64_t nextEventCheck_ = 0;
+  int64_t lastActivity_ = 0;
+  int64_t lastCheckedFrame_ = -1;
+
+  // What the window shows now, to tell whether the machine changed it.
+  bool mustPresent_ = true;
+  std::vector<uint8_t> shownDisplay_;
+  Palette shownPalette_{};
+  VideoMode shownMode_ = VideoMode::Text;
+  std::array<TextCell, TextColumns * TextRows> shownText_{};
+  int shownCursorRow_ = -1, shownCursorColumn_ = -1;
+  bool shownCursorVisible_ = false, shownCursorOn_ = false;
+
+  // The pointer.
+  uint32_t seenMouseChanges_ = 0;
+  bool pointerKnown_ = false;
+  PointerShape cursorShape_;
+  int cursorScale_ = 0;
+  bool cursorIsSystem_ = true;
+  uint16_t buttons_ = 0;
+
+  // Keys.
+  uint8_t lastScanCode_ = 0;
+  bool fullscreen_ = false;
+
+  // The bell.
+  bool audioTried_ = false;
+  bool audioReady_ = false;
+  uint32_t audioDevice_ = 0;
+  int64_t audioCloseAt_ = 0;
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <unistd.h>
 #include <string>
 
 #include "editor/editor.h"
@@ -17,6 +18,11 @@
 #include "tests/support/invariants.h"
 
 namespace {
+
+// A pass that takes this many steps of input has hung in a dialogue.
+constexpr long HangSteps = 200000;
+
+struct Hang {};
 
 struct Session {
   platform::HeadlessHost host;
@@ -32,10 +38,14 @@ class Feeder {
     while (host.StepsLeft() < 40) Step(host);
   }
 
+  // Steps taken since the current pass began, for telling a hang.
+  long stepsThisPass = 0;
+
  private:
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
   void Step(platform::HeadlessHost& host) {
+    ++stepsThisPass;
     int what = Pick(100);
     if (what < 40) {
       // Mostly over the grid, often on the selector bar and the buttons.
@@ -76,8 +86,12 @@ class Feeder {
   std::mt19937 rng_;
 };
 
-std::unique_ptr<Session> NewSession(const std::filesystem::path& folder) {
+std::unique_ptr<Session> NewSession(const std::filesystem::path& folder, Feeder& feeder) {
   auto s = std::make_unique<Session>();
+  s->host.SetRefill([&feeder](platform::HeadlessHost& host) {
+    if (feeder.stepsThisPass > HangSteps) throw Hang{};
+    feeder.Fill(host);
+  });
   s->machine.workFolder = folder;
   s->machine.dataFolders = {MBK_DATA_DIR};
   s->host.Wait(100);
@@ -95,10 +109,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = pattern;
 
   Feeder feeder(seed);
-  auto session = NewSession(folder);
-  long quits = 0, dialogs = 0;
+  auto session = NewSession(folder, feeder);
+  long quits = 0;
   for (long pass = 0; pass < passes; ++pass) {
-    feeder.Fill(session->host);
+    feeder.stepsThisPass = 0;
     try {
       editor::RunEventPass(session->editor);
     } catch (const platform::ProgramExit& exit) {
@@ -107,11 +121,11 @@ int main(int argc, char** argv) {
         return 1;
       }
       ++quits;
-      session = NewSession(folder);
+      session = NewSession(folder, feeder);
       continue;
-    } catch (const platform::ScriptExhausted&) {
-      // A dialogue ate the batch; it is fed again at the next pass.
-      ++dialogs;
+    } catch (const Hang&) {
+      std::fprintf(stderr, "pass %ld (seed %u): no end after %ld steps of input\n", pass, seed, HangSteps);
+      return 1;
     }
     std::string broken = testsupport::CheckInvariants(session->editor.state);
     if (!broken.empty()) {
@@ -120,7 +134,6 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::remove_all(folder);
-  std::printf("soak: %ld passes, seed %u, %ld quits and restarts, %ld dialogue refills: all invariants held\n",
-              passes, seed, quits, dialogs);
+  std::printf("soak: %ld passes, seed %u, %ld quits and restarts: all invariants held\n", passes, seed, quits);
   return 0;
 }

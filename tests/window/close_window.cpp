@@ -1,6 +1,5 @@
-// Asks a window to close the way a window manager does: a WM_DELETE_WINDOW
-// client message. Xvfb runs no window manager, so the tests send it.
-//   close_window WINDOW-ID
+// Asks a window to close as a window manager's close button does: a
+// WM_DELETE_WINDOW message. Usage: mbk_close_window WINDOW-ID.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -8,24 +7,22 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: close_window WINDOW-ID\n");
+    std::fprintf(stderr, "usage: mbk_close_window WINDOW-ID\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fprintf(stderr, "close_window: cannot open the display\n");
+    std::fprintf(stderr, "mbk_close_window: cannot open the display\n");
     return 1;
   }
-  Window window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
   XEvent event{};
   event.xclient.type = ClientMessage;
-  event.xclient.window = window;
+  event.xclient.window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
   event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
   event.xclient.format = 32;
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
+  XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
   XCloseDisplay(display);
   return 0;
 }

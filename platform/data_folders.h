@@ -1,0 +1,18 @@
+// Where the read-only data files live beside the program: data/ next to
+// the executable in the build tree, share/mbkedit when installed.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace platform {
+
+// The data folders that belong to the executable at `executable`, in the
+// order they are searched.
+std::vector<std::filesystem::path> DataFoldersBeside(const std::filesystem::path& executable);
+
+// As DataFoldersBeside for the running program (from /proc/self/exe);
+// empty when its location cannot be read.
+std::vector<std::filesystem::path> DataFoldersOfExecutable();
+
+}  // namespace platform
