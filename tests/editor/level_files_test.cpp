@@ -3,7 +3,11 @@
 // a level in memory that a refused or failed dialogue leaves as it was.
 #include "editor/level_files.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -444,6 +448,38 @@ TEST_F(LevelDialog, AFullDiskIsToldAndLeavesNoFile) {
   EXPECT_EQ(Read(folder_ / "maze.cre"), oldCreatures);
   EXPECT_EQ(Names(), (std::set<std::string>{"maze.cre", "maze.lvl"}));
   ExpectLevelUnchanged();
+}
+
+// Dies at the first rename, when both temporaries are complete.
+class KilledBeforeRenames : public PosixFileLayer {
+ public:
+  int Rename(const fs::path&, const fs::path&) override {
+    ::raise(SIGKILL);
+    return EINTR;
+  }
+};
+
+TEST_F(LevelDialog, AKilledSaveLeavesTheOldLevelLoadable) {
+  WriteSample();
+  GiveMombak();
+  editor_.state.field = LevelField{};  // what the killed save was writing
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KilledBeforeRenames killed;
+    host_.Text("maze").Enter();
+    SaveLevelThrough(editor_, killed);
+    ::_exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  editor_.state.creatures.count = 0;
+  host_.Key('l').Text("maze").Enter().Key('y').Wait(8).Key(' ');
+  Run();
+  EXPECT_EQ(editor_.state.field, SampleField());
+  EXPECT_EQ(editor_.state.creatures.count, 3);
 }
 
 TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
