@@ -52,19 +52,17 @@ void RunMenu(Editor& editor) {
       NewField(editor);
       break;
     case MenuItem::Load:
-      // LoadLevel is not connected yet: for now the area is put back.
-      PutMenuAreaBack(editor, saved);
+      LoadLevel(editor);
       break;
     case MenuItem::Save:
-      // SaveLevel is not connected yet: for now the area is put back.
-      PutMenuAreaBack(editor, saved);
+      SaveLevel(editor);
       break;
     case MenuItem::Test:
       TestView(editor);
       break;
     case MenuItem::Change:
       PutMenuAreaBack(editor, saved);
-      // ConvertBlocks is not connected yet.
+      ConvertBlocks(editor);
       break;
     case MenuItem::Quit:
       QuitEditor(editor);
@@ -103,11 +101,11 @@ void DispatchKey(Editor& editor, std::string key) {
   std::transform(key.begin(), key.end(), key.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   if (key == "C") {
-    // ConvertBlocks is not connected yet.
+    ConvertBlocks(editor);
   } else if (key == "L") {
-    // LoadLevel is not connected yet.
+    LoadLevel(editor);
   } else if (key == "S") {
-    // SaveLevel is not connected yet.
+    SaveLevel(editor);
   } else if (key == "N") {
     NewField(editor);
   } else if (key == "Q") {
@@ -153,7 +151,7 @@ void BlockModeMouse(Editor& editor, int16_t x, int16_t y, int16_t buttons) {
       SelectBlock(editor, static_cast<int16_t>(x / 10));
       services::MouseShow(editor.machine);
     } else if (buttons == RightButton) {
-      // ShowBlockInfo(x / 10) is not connected yet.
+      ShowBlockInfo(editor, static_cast<int16_t>(x / 10));
     }
   }
 }

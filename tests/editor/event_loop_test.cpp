@@ -173,8 +173,10 @@ TEST_F(MenuTest, ChangePutsTheAreaBack) {
   PaintSome();
   const Screen screen = Visible();
   OpenMenu();
-  host.Move(30, 50).Press(1).Release().Move(250, 184);  // item 5
+  // Item 5, then block 0 converted into itself, so the grid stays.
+  host.Move(30, 50).Press(1).Release().Move(250, 184).Text("0\r0\r");
   RunPasses();
+  EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
   EXPECT_EQ(Visible(), screen);
 }
 
