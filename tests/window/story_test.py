@@ -342,7 +342,7 @@ def story(display, folder):
     win.key("m")
     wait_until(win, "block mode", lambda: editor_screen(win) and close(win.pixel(205, 189), rgb(7)))
     win.click(165, 194, button=3)
-    wait_until(win, "block information", lambda: close(win.pixel(31, 61), rgb(15)) and
+    wait_until(win, "block information", lambda: close(win.pixel(31, 60), rgb(15)) and
                close(win.pixel(32 + 5, 62 + 5), rgb(block_picture(16)[55])))
     win.save("block-info")
     win.key("space")
