@@ -294,12 +294,24 @@ TEST_F(LevelDialog, AValueOutOfRangeRefusesTheFileAndKeepsTheLevel) {
   }
 }
 
-TEST_F(LevelDialog, ALevelNameThatIsAFolderIsTold) {
+TEST_F(LevelDialog, AFileNameThatIsAFolderIsToldAndChangesNothing) {
   fs::create_directory(folder_ / "maze.lvl");
   host_.Key('l').Text("maze").Enter();
   RunThroughWait();
   EXPECT_EQ(RowsAfter(LoadPrompt),
             (Lines{"", std::string("maze.lvl can't be read: ") + std::strerror(EISDIR), "", LoadCanceled}));
+  ExpectBack();
+  ExpectLevelUnchanged();
+
+  // A creature file that is a folder cancels the whole load: the grid read
+  // before it is not taken either.
+  fs::remove(folder_ / "maze.lvl");
+  Write(folder_ / "maze.lvl", SampleLevel());
+  fs::create_directory(folder_ / "maze.cre");
+  host_.Key('l').Text("maze").Enter().Key('y');
+  RunThroughWait();
+  EXPECT_EQ(RowsAfter(Question),
+            (Lines{"", std::string("maze.cre can't be read: ") + std::strerror(EISDIR), "", LoadCanceled}));
   ExpectBack();
   ExpectLevelUnchanged();
 }
