@@ -201,9 +201,17 @@ def text_screen(win):
     if editor_screen(win):
         return False
     w, h, pixels, _ = win.last
-    # Some light grey text in the first rows of the window.
-    band = pixels[:w * 3 * max(8, h // 25)]
-    return any(band[i] > 120 for i in range(0, len(band), 3))
+    # Light grey text on black, and nothing of the editor's colours.
+    grey = rgb(7)
+    seen = False
+    for i in range(0, len(pixels), 3):
+        p = tuple(pixels[i:i + 3])
+        if p == (0, 0, 0):
+            continue
+        if not close(p, grey):
+            return False
+        seen = True
+    return seen
 
 
 # ---------------------------------------------------------------- the story
@@ -342,7 +350,7 @@ def story(display, folder):
     win.key("m")
     wait_until(win, "block mode", lambda: editor_screen(win) and close(win.pixel(205, 189), rgb(7)))
     win.click(165, 194, button=3)
-    wait_until(win, "block information", lambda: close(win.pixel(31, 60), rgb(15)) and
+    wait_until(win, "block information", lambda: close(win.pixel(31, 60), rgb(15)) and close(win.pixel(30, 61), rgb(15)) and
                close(win.pixel(32 + 5, 62 + 5), rgb(block_picture(16)[55])))
     win.save("block-info")
     win.key("space")
