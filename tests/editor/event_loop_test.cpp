@@ -9,7 +9,16 @@ namespace editortest {
 namespace {
 
 enum class Mode { Blocks, Creatures };
-enum class Effect { Nothing, Paints, SelectsBlock, OpensMenu, SwitchesMode, SelectsCreature, PlacesCreature };
+enum class Effect {
+  Nothing,
+  Paints,
+  SelectsBlock,
+  OpensMenu,
+  SwitchesMode,
+  SelectsCreature,
+  PlacesCreature,
+  ShowsInfo
+};
 
 struct RegionCase {
   const char* name;
@@ -46,6 +55,9 @@ TEST_P(RegionTest, AClickActsOnlyWhereItShould) {
   if (c.effect == Effect::Nothing) {
     EXPECT_EQ(Visible(), screen);
   }
+  // The block information box waits with its top-left corner at (30, 60).
+  bool infoShown = Pixel(30, 60) == 15 && Pixel(31, 61) == 7 && screen[60 * 320 + 30] != 15;
+  EXPECT_EQ(infoShown, c.effect == Effect::ShowsInfo);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RegionCase{"BlockSelectorAtX209", Mode::Blocks, 209, 195, 1, Effect::SelectsBlock, 20},
                     RegionCase{"BlockSelectorAtX210", Mode::Blocks, 210, 195, 1, Effect::Nothing},
                     RegionCase{"BlockSelectorBothButtons", Mode::Blocks, 50, 195, 3, Effect::Nothing},
+                    RegionCase{"BlockSelectorRightButton", Mode::Blocks, 209, 189, 2, Effect::ShowsInfo},
+                    RegionCase{"BlockSelectorRightButtonAtX210", Mode::Blocks, 210, 189, 2, Effect::Nothing},
                     RegionCase{"CreatureGridTopLeft", Mode::Creatures, 10, 10, 1, Effect::PlacesCreature},
                     RegionCase{"CreatureGridBothButtons", Mode::Creatures, 100, 100, 3, Effect::Nothing},
                     RegionCase{"CreatureBelowTheGrid", Mode::Creatures, 100, 185, 1, Effect::Nothing},
@@ -180,6 +194,19 @@ TEST_F(MenuTest, ChangePutsTheAreaBack) {
   EXPECT_EQ(Visible(), screen);
 }
 
+TEST_F(MenuTest, ChangeChosenWithTheMouseConvertsAndPaintsNoStrayCell) {
+  PaintSome();
+  OpenMenu();
+  // Item 5 lies over grid cell (4, 6); the press is held a while.
+  host.Move(30, 50).Press(1).Wait(40).Release().Wait(5).Text("16\r").Text("13\r").Wait(5);
+  RunPasses();
+  EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+  for (int row = 2; row <= 18; ++row)
+    for (int column = 2; column <= 30; ++column)
+      ASSERT_EQ(ed.state.field.At(column, row), row == 3 && column <= 12 ? 13 : 0) << column << "," << row;
+  EXPECT_TRUE(CellShowsBlock(5, 3, 13));
+}
+
 TEST_F(MenuTest, ItemsChosenWithTheKeyboard) {
   PaintSome();
   OpenMenu();
@@ -203,7 +230,7 @@ TEST_F(MenuTest, QuitChosenWithTheMouseEndsWithStatusZero) {
   EXPECT_EQ(machine.mode, platform::VideoMode::Text);
 }
 
-enum class KeyEffect { Nothing, SwitchesMode, EmptiesGrid, TestView, Quits, Help };
+enum class KeyEffect { Nothing, SwitchesMode, EmptiesGrid, TestView, Quits, Help, TextDialogue, SaveRefused };
 
 struct KeyCase {
   char key;
@@ -220,7 +247,8 @@ TEST_P(KeyTest, LettersWorkInBothCases) {
   RunPasses();
   const Screen screen = Visible();
   host.Key(c.key);
-  if (c.effect == KeyEffect::Help) host.Wait(5);
+  if (c.effect == KeyEffect::Help || c.effect == KeyEffect::TextDialogue) host.Wait(5);
+  const uint32_t bells = machine.bellCount;
   int status = -1;
   try {
     RunPasses();
@@ -231,7 +259,10 @@ TEST_P(KeyTest, LettersWorkInBothCases) {
   EXPECT_EQ(ed.state.placingCreatures, c.effect == KeyEffect::SwitchesMode ? -1 : 0);
   EXPECT_EQ(ed.state.field.At(10, 10), c.effect == KeyEffect::EmptiesGrid ? 0 : 12);
   bool textScreen = machine.mode == platform::VideoMode::Text;
-  EXPECT_EQ(textScreen, c.effect == KeyEffect::Quits || c.effect == KeyEffect::Help);
+  EXPECT_EQ(textScreen,
+            c.effect == KeyEffect::Quits || c.effect == KeyEffect::Help || c.effect == KeyEffect::TextDialogue);
+  // Saving without a MOMBAK is refused on the editor screen, with the bell.
+  EXPECT_EQ(machine.bellCount, bells + (c.effect == KeyEffect::SaveRefused ? 1 : 0));
   if (c.effect == KeyEffect::TestView) {
     EXPECT_EQ(Pixel(5, 5), 24);
   }
@@ -247,7 +278,10 @@ INSTANTIATE_TEST_SUITE_P(Letters, KeyTest,
                                          KeyCase{'q', KeyEffect::Quits}, KeyCase{'Q', KeyEffect::Quits},
                                          KeyCase{'h', KeyEffect::Help}, KeyCase{'H', KeyEffect::Help},
                                          KeyCase{'x', KeyEffect::Nothing}, KeyCase{'X', KeyEffect::Nothing},
-                                         KeyCase{'z', KeyEffect::Nothing}, KeyCase{' ', KeyEffect::Nothing}));
+                                         KeyCase{'z', KeyEffect::Nothing}, KeyCase{' ', KeyEffect::Nothing},
+                                         KeyCase{'c', KeyEffect::TextDialogue}, KeyCase{'C', KeyEffect::TextDialogue},
+                                         KeyCase{'l', KeyEffect::TextDialogue}, KeyCase{'L', KeyEffect::TextDialogue},
+                                         KeyCase{'s', KeyEffect::SaveRefused}, KeyCase{'S', KeyEffect::SaveRefused}));
 
 TEST_F(EventLoopTest, AnExtendedKeyMatchesNoLetter) {
   ed.state.field.At(10, 10) = 12;
