@@ -11,4 +11,7 @@ done
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# Under the sanitizers, the system libraries behind the window keep some
+# memory to the end; that is not ours to report.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 exec python3 "$(dirname "$0")/story_test.py" "$prefix" "$closer" "$shots"
