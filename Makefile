@@ -1,14 +1,14 @@
 # The two commands of the README: `make run` builds and starts the editor,
 # `make test` builds and runs every test. Both install what is missing first.
 
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
+PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
             libpng-dev xvfb xauth xdotool imagemagick x11-utils
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS ?= $(shell nproc)
 LEVELS ?= levels
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps run build test asan bench fuzz clean
+.PHONY: all deps run build test asan bench soak fuzz clean
 
 all: build
 
@@ -35,6 +35,10 @@ asan: deps
 
 bench: build
 	build/release/bench/mbk_bench
+
+SOAK_PASSES ?= 1000000
+soak: build
+	build/release/tests/mbk_soak $(SOAK_PASSES) 1
 
 fuzz: deps
 	@scripts/install-deps.sh $(FUZZ_PACKAGES)

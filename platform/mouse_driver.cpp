@@ -73,18 +73,19 @@ MouseReading MouseDriver::Read() {
       continue;
     }
     // A button is held: walk the path one pixel step at a time.
+    bool moved = false;
     if (reported_.x != next.x || reported_.y != next.y) {
       reported_.x = static_cast<int16_t>(StepToward(reported_.x, next.x, xStep_));
       reported_.y = static_cast<int16_t>(StepToward(reported_.y, next.y, 1));
+      moved = true;
       if (reported_.x != next.x || reported_.y != next.y) break;
     }
     bool changed = reported_.buttons != next.buttons;
     reported_.buttons = next.buttons;
     path_.pop_front();
-    if (changed) break;
-    // Reaching a sample without a button change costs no report of its own
-    // unless the position moved to get there.
-    break;
+    // A sample that neither moves the pointer nor changes a button costs
+    // no read of its own.
+    if (moved || changed) break;
   }
   return reported_;
 }

@@ -1,6 +1,11 @@
 #include "platform/headless/headless_host.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
+
+#include "platform/builtin_font.h"
+#include "platform/headless/png_writer.h"
 
 namespace platform {
 
@@ -9,12 +14,18 @@ namespace {
 // The scan code of the key that types a character, where it matters.
 uint8_t ScanCodeOf(char c) {
   switch (c) {
-    case '\r': return scan::Enter;
-    case '\x1b': return scan::Escape;
-    case '\b': return scan::Backspace;
-    case '\t': return scan::Tab;
-    case ' ': return scan::Space;
-    default: break;
+    case '\r':
+      return scan::Enter;
+    case '\x1b':
+      return scan::Escape;
+    case '\b':
+      return scan::Backspace;
+    case '\t':
+      return scan::Tab;
+    case ' ':
+      return scan::Space;
+    default:
+      break;
   }
   static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
   static const uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2C};
@@ -36,9 +47,7 @@ HeadlessHost& HeadlessHost::Press(uint16_t buttons) {
   return *this;
 }
 HeadlessHost& HeadlessHost::Release() { return Press(0); }
-HeadlessHost& HeadlessHost::Click(int x, int y, uint16_t buttons) {
-  return Move(x, y).Press(buttons).Release();
-}
+HeadlessHost& HeadlessHost::Click(int x, int y, uint16_t buttons) { return Move(x, y).Press(buttons).Release(); }
 HeadlessHost& HeadlessHost::Key(char character) {
   steps_.push_back(KeyStep{static_cast<uint8_t>(character), ScanCodeOf(character)});
   return *this;
@@ -87,7 +96,14 @@ void HeadlessHost::Apply(Machine& machine, Step& step, bool& consumed) {
 void HeadlessHost::Poll(Machine& machine) {
   ++polls;
   clock_ += 1000;
+  if (steps_.empty() && refill_) refill_(*this);
   if (steps_.empty()) {
+    // A program that waits for a timed wait to run out is not waiting for
+    // input: the clock jumps to the deadline instead of counting idle polls.
+    if (machine.timedWaitFlag != nullptr) {
+      clock_ = std::max(clock_, machine.timedWaitDeadline);
+      return;
+    }
     if (++idlePolls_ > GracePolls) {
       idlePolls_ = 0;
       throw ScriptExhausted();
@@ -107,5 +123,37 @@ void HeadlessHost::WaitFrame(Machine&) {
 }
 
 ClockReading HeadlessHost::Now() { return ClockReading{2026, 1, 1, clock_}; }
+
+void WriteScreenPng(const Machine& machine, const std::filesystem::path& path) {
+  std::vector<uint8_t> rgb;
+  if (machine.mode == VideoMode::Graphics) {
+    rgb.reserve(VisibleBytes * 3);
+    for (int i = 0; i < VisibleBytes; ++i) {
+      const Rgb& colour = machine.palette[machine.display[i]];
+      for (uint8_t v : {colour.r, colour.g, colour.b}) rgb.push_back(static_cast<uint8_t>((v & 63) * 255 / 63));
+    }
+    WritePng(path, ScreenWidth, ScreenHeight, rgb);
+    return;
+  }
+  // The text screen in 8 x 16 cells: every row of the 8 x 8 glyph twice.
+  constexpr int CellWidth = 8, CellHeight = 16;
+  constexpr int width = TextColumns * CellWidth, height = TextRows * CellHeight;
+  constexpr uint8_t Foreground = 0xAA;  // light grey
+  const auto& font = BuiltinFont();
+  rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+  for (int row = 0; row < TextRows; ++row)
+    for (int column = 0; column < TextColumns; ++column) {
+      uint8_t character = machine.text.At(row, column).character;
+      for (int y = 0; y < CellHeight; ++y) {
+        uint8_t bits = font[character * 8 + y / 2];
+        for (int x = 0; x < CellWidth; ++x) {
+          if (!(bits & (0x80 >> x))) continue;
+          size_t at = (static_cast<size_t>(row * CellHeight + y) * width + column * CellWidth + x) * 3;
+          rgb[at] = rgb[at + 1] = rgb[at + 2] = Foreground;
+        }
+      }
+    }
+  WritePng(path, width, height, rgb);
+}
 
 }  // namespace platform

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "platform/machine.h"
@@ -48,6 +50,10 @@ class HeadlessHost : public Host {
   bool ScriptDone() const { return steps_.empty(); }
   size_t StepsLeft() const { return steps_.size(); }
 
+  // Called when the script runs out, before the program sees it empty: an
+  // endless source of input (a soak) adds steps here, or throws to stop.
+  void SetRefill(std::function<void(HeadlessHost&)> refill) { refill_ = std::move(refill); }
+
   // ---- Host ----
   void Poll(Machine& machine) override;
   void WaitFrame(Machine& machine) override;
@@ -68,6 +74,7 @@ class HeadlessHost : public Host {
   void Apply(Machine& machine, Step& step, bool& consumed);
 
   std::deque<Step> steps_;
+  std::function<void(HeadlessHost&)> refill_;
   int idlePolls_ = 0;
   bool hasMouse_ = true;
   int64_t clock_ = 12LL * 3600 * 1000000;  // noon, advanced by polls and frames

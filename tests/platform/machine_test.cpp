@@ -33,3 +33,48 @@ TEST(Machine, ModeSwitchClearsAndResetsPalette) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host whose clock the test sets.
+class ClockHost : public platform::Host {
+ public:
+  void Poll(platform::Machine&) override {}
+  void WaitFrame(platform::Machine&) override {}
+  void Bell() override {}
+  platform::ClockReading Now() override { return {2026, 1, 1, now}; }
+  int64_t now = 0;
+};
+
+constexpr int64_t Second = 1000000;
+constexpr int64_t Day = 24 * 3600 * Second;
+
+TEST(Machine, ATimedWaitEndsAtItsDeadlineAlsoAcrossMidnight) {
+  struct Case {
+    int64_t start, deadline, later;  // the deadline as the caller may count it
+  };
+  const Case cases[] = {
+      {12 * 3600 * Second, 12 * 3600 * Second + 2 * Second, 12 * 3600 * Second + 2 * Second},
+      {Day - Second, Day + Second, Second},  // deadline counted past midnight
+      {Day - Second, Second, Second},        // deadline wrapped to the new day
+  };
+  for (const Case& c : cases) {
+    ClockHost host;
+    platform::Machine machine(host);
+    uint8_t flag = 0;
+    machine.timedWaitFlag = &flag;
+    machine.timedWaitDeadline = c.deadline;
+    host.now = c.start;
+    machine.Poll();
+    EXPECT_EQ(flag, 0) << "deadline " << c.deadline;
+    host.now = c.later - 1;
+    machine.Poll();
+    EXPECT_EQ(flag, 0) << "deadline " << c.deadline;
+    host.now = c.later;
+    machine.Poll();
+    EXPECT_EQ(flag, 0x80) << "deadline " << c.deadline;
+    EXPECT_EQ(machine.timedWaitFlag, nullptr);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "editor/level_files.h"
+
+#include <string>
+
+#include "platform/console.h"
+#include "services/mouse.h"
+#include "text/panel.h"
+
+namespace editor {
+namespace {
+
+using platform::LineEnd;
+using platform::PrintText;
+
+// Blanks typed before or after a name are never part of it.
+std::string Trimmed(const std::string& line) {
+  const auto first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = line.find_last_not_of(" \t");
+  return line.substr(first, last - first + 1);
+}
+
+void Line(Editor& editor, const std::string& text) { PrintText(editor.machine, text, LineEnd::Yes); }
+
+// Why a typed base name cannot be used, or an empty string. An extension is
+// refused at save as at load, so that every level saved can be loaded back;
+// a "/" would reach outside the level folder.
+std::string NameRefusal(const std::string& name) {
+  if (name.find('.') != std::string::npos) return "Extensions are not allowed !";
+  if (name.find('/') != std::string::npos) return "Folder names are not allowed !";
+  return {};
+}
+
+void CancelLoad(Editor& editor) {
+  Line(editor, "");
+  platform::Beep(editor.machine);
+  Line(editor, "Loading field canceled. Press any key..");
+  platform::WaitKeyPress(editor.machine);
+  RestoreEditorScreen(editor);
+}
+
+void InterruptSave(Editor& editor) {
+  Line(editor, "");
+  Line(editor, "Saving field interrupted. Press any key.");
+  platform::Beep(editor.machine);
+  platform::WaitKeyPress(editor.machine);
+  RestoreEditorScreen(editor);
+}
+
+void TellDamage(Editor& editor, const std::string& file, const FormatError& error) {
+  Line(editor, "");
+  Line(editor, file + " is damaged and was not loaded:");
+  Line(editor,
+       "offset " + std::to_string(error.offset) + " holds " + std::to_string(error.value) + ", " + error.message + ".");
+}
+
+void TellUnreadable(Editor& editor, const std::string& file, const std::string& reason) {
+  Line(editor, "");
+  Line(editor, file + " can't be read: " + reason);
+}
+
+// Waits for y or n (either case); every other key is taken and ignored.
+char AskYesNo(Editor& editor) {
+  for (;;) {
+    const std::string key = platform::ReadKeyWait(editor.machine);
+    if (key.size() != 1) continue;
+    if (key[0] == 'y' || key[0] == 'Y') return 'y';
+    if (key[0] == 'n' || key[0] == 'N') return 'n';
+  }
+}
+
+}  // namespace
+
+void LoadLevel(Editor& editor) {
+  platform::Machine& machine = editor.machine;
+  platform::SetTextMode(machine);
+  platform::ListLevelFiles(machine);
+  const std::string name =
+      Trimmed(platform::InputLine(machine, "Enter level to load (no extension!)", platform::QuestionMark::Yes));
+  if (name.empty()) return CancelLoad(editor);
+  if (const std::string refusal = NameRefusal(name); !refusal.empty()) {
+    Line(editor, "");
+    Line(editor, refusal);
+    return CancelLoad(editor);
+  }
+
+  // Both files are read and checked before anything changes, and a read
+  // never creates a file.
+  const std::string levelName = name + ".lvl";
+  const ReadResult levelRead = ReadWholeFile(platform::InWorkFolder(machine, levelName), LevelFileBytes);
+  if (levelRead.status == ReadStatus::Missing) {
+    Line(editor, "");
+    Line(editor, "There is no level file " + levelName + ".");
+    return CancelLoad(editor);
+  }
+  if (levelRead.status == ReadStatus::Failed) {
+    TellUnreadable(editor, levelName, levelRead.reason);
+    return CancelLoad(editor);
+  }
+  const auto field = DecodeLevel(levelRead.bytes);
+  if (!field.ok()) {
+    TellDamage(editor, levelName, field.error());
+    return CancelLoad(editor);
+  }
+
+  PrintText(machine, "Do you wish to load the creature datafile of this level too (y/n)", LineEnd::No);
+  const char answer = AskYesNo(editor);
+  Line(editor, "");
+  if (answer == 'y') {
+    const std::string creatureName = name + ".cre";
+    const ReadResult creatureRead =
+        ReadWholeFile(platform::InWorkFolder(machine, creatureName), CreatureFileBytes(MaxCreatures));
+    if (creatureRead.status == ReadStatus::Missing) {
+      // The grid is still loaded; the creatures stay as they were.
+      Line(editor, "There is no creature file " + creatureName + "; the creatures stay as they were.");
+    } else if (creatureRead.status == ReadStatus::Failed) {
+      TellUnreadable(editor, creatureName, creatureRead.reason);
+      return CancelLoad(editor);
+    } else {
+      const auto creatures = DecodeCreatures(creatureRead.bytes);
+      if (!creatures.ok()) {
+        TellDamage(editor, creatureName, creatures.error());
+        return CancelLoad(editor);
+      }
+      // Records past the new count keep what they held before.
+      CreatureTable& table = editor.state.creatures;
+      table.count = static_cast<int16_t>(creatures.value().size());
+      for (size_t i = 0; i < creatures.value().size(); ++i)
+        table.Record(static_cast<int>(i) + 1) = creatures.value()[i];
+    }
+  }
+  editor.state.field = field.value();
+  Line(editor, "Loading field completed. Press any key ..");
+  platform::WaitKeyPress(machine);
+  RestoreEditorScreen(editor);
+}
+
+void SaveLevel(Editor& editor) {
+  PosixFileLayer files;
+  SaveLevelThrough(editor, files);
+}
+
+void SaveLevelThrough(Editor& editor, FileLayer& files) {
+  platform::Machine& machine = editor.machine;
+  if (!HasMombak(editor.state.creatures)) {
+    // The pointer is hidden while the box is drawn, so that moving it away
+    // afterwards does not put back the pixels that were under it.
+    services::MouseHide(machine);
+    text::MessageBox(machine, editor.font, 50, 90, "THERE'S NO MOMBAK IN YOUR FIELD !", 0);
+    services::MouseShow(machine);
+    platform::Beep(machine);
+    platform::WaitKeyPress(machine);
+    RedrawScreen(editor);
+    return;
+  }
+
+  platform::SetTextMode(machine);
+  const std::string name =
+      Trimmed(platform::InputLine(machine, "Save field to file (no extension !) ", platform::QuestionMark::No));
+  if (name.empty()) return InterruptSave(editor);
+  if (const std::string refusal = NameRefusal(name); !refusal.empty()) {
+    Line(editor, "");
+    Line(editor, refusal);
+    return InterruptSave(editor);
+  }
+
+  const auto error = SaveLevelPair(machine.workFolder, name, EncodeLevel(editor.state.field),
+                                   EncodeCreatures(editor.state.creatures), files);
+  if (error) {
+    Line(editor, "");
+    Line(editor, error->file + " could not be written: " + error->reason);
+    return InterruptSave(editor);
+  }
+  Line(editor, "");
+  Line(editor, "Saving field completed. Press any key.");
+  platform::WaitKeyPress(machine);
+  RestoreEditorScreen(editor);
+}
+
+}  // namespace editor

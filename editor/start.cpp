@@ -1,0 +1,56 @@
+// Start-up: the pictures, the font and the palette are read before the
+// display is switched, so that a missing data file stops the program before
+// any window shows.
+#include <iostream>
+#include <string>
+
+#include "editor/editor.h"
+#include "editor/images.h"
+#include "platform/console.h"
+#include "services/mouse.h"
+#include "text/font.h"
+
+namespace editor {
+
+namespace {
+
+[[noreturn]] void StopAtStartUp(const std::string& line) {
+  std::cerr << "mbkedit: " << line << "\n";
+  throw platform::ProgramExit{1};
+}
+
+}  // namespace
+
+void StartUp(Editor& editor) {
+  EditorState& state = editor.state;
+  // The image arrays are zero-filled by their construction.
+  state.placingCreatures = 0;
+  state.targetColumn = 2;
+  state.targetRow = 2;
+  state.currentBlock = 1;
+  state.currentCreature = Mombak;
+
+  if (std::string fault = LoadImages(editor); !fault.empty()) StopAtStartUp(fault);
+
+  state.fontName = "scr13";
+  text::FontLoadResult font = text::LoadFont(editor.machine, editor.font, state.fontName);
+  state.fontName.clear();
+  if (!font.ok) StopAtStartUp(font.message);
+
+  // The old program read the palette only after the switch and took a
+  // missing file as all black; we refuse to start without it.
+  if (std::string fault = CheckPaletteFile(editor.machine); !fault.empty()) StopAtStartUp(fault);
+
+  platform::SetGraphicsMode(editor.machine);
+  LoadPalette(editor);
+  services::MouseReset(editor.machine);
+  services::MouseShow(editor.machine);
+  NewField(editor);
+}
+
+void Start(Editor& editor) {
+  StartUp(editor);
+  for (;;) RunEventPass(editor);
+}
+
+}  // namespace editor

@@ -1,0 +1,139 @@
+// New, Test, Help and Quit, and the presses that their screens take.
+#include <gtest/gtest.h>
+
+#include "tests/editor/editor_fixture.h"
+
+namespace editortest {
+namespace {
+
+class CommandsTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    Start();
+    for (int c = 5; c <= 15; ++c) ed.state.field.At(c, 8) = 1;
+    ed.state.field.At(20, 12) = 16;
+    ed.state.creatures.count = 2;
+    ed.state.creatures.Record(1) = {-1, 1, 6, 6};
+    ed.state.creatures.Record(2) = {-1, 3, 20, 12};
+    editor::RedrawScreen(ed);
+    host.Move(250, 184);
+    RunPasses();
+  }
+  bool TestViewShown() const { return machine.mode == platform::VideoMode::Graphics && Pixel(5, 5) == 24; }
+};
+
+TEST_F(CommandsTest, NewEmptiesTheGridAndKeepsTheCreatures) {
+  const editor::CreatureTable creatures = ed.state.creatures;
+  host.Key('n');
+  RunPasses();
+  for (int16_t cell : ed.state.field.cells()) ASSERT_EQ(cell, 0);
+  EXPECT_EQ(ed.state.creatures, creatures);
+  EXPECT_TRUE(CellShowsBlock(10, 8, 0));
+  EXPECT_TRUE(machine.mouse.Visible());
+}
+
+TEST_F(CommandsTest, TheTestViewShowsTheLevelAlone) {
+  host.Key('t');
+  RunPasses();
+  ASSERT_TRUE(TestViewShown());
+  // Empty cells and everything outside the grid show colour 24; blocks show
+  // their whole picture, without grid lines; creatures show over them.
+  auto wall = ed.state.blockImages.Picture(1);
+  editor::CellPoint origin = editor::CellOrigin(10, 8);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) ASSERT_EQ(Pixel(origin.x + x, origin.y + y), wall[4 + 10 * y + x]);
+  EXPECT_EQ(Pixel(10, 10), 24);
+  EXPECT_EQ(Pixel(100, 195), 24);
+  EXPECT_EQ(Pixel(30, 4), 24);  // no MENU button
+  auto creature = ed.state.creatureImages.Picture(1, 3);
+  auto jewel = ed.state.blockImages.Picture(16);
+  origin = editor::CellOrigin(20, 12);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(Pixel(origin.x + i % 10, origin.y + i / 10), creature[4 + i] != 0 ? creature[4 + i] : jewel[4 + i]);
+  EXPECT_EQ(ed.state.placingCreatures, 0);
+}
+
+TEST_F(CommandsTest, AKeyEndsTheTestViewAndIsTaken) {
+  const editor::LevelField field = ed.state.field;
+  host.Key('T').Wait(10).Key('n').Wait(10);
+  RunPasses();
+  EXPECT_FALSE(TestViewShown());
+  EXPECT_EQ(ed.state.field, field) << "the key that ended the view reached the event loop";
+  EXPECT_TRUE(CellShowsBlock(10, 8, 1));
+}
+
+TEST_F(CommandsTest, AClickEndsTheTestViewAndPaintsNothing) {
+  const editor::LevelField field = ed.state.field;
+  editor::Cell empty{25, 15};
+  Point at = CellCentre(empty.column, empty.row);
+  host.Key('t').Wait(10).Move(at.x, at.y).Press(1).Wait(40).Release().Wait(5);
+  RunPasses();
+  EXPECT_FALSE(TestViewShown());
+  EXPECT_EQ(ed.state.field, field);
+  EXPECT_TRUE(CellShowsBlock(empty.column, empty.row, 0));
+}
+
+TEST_F(CommandsTest, AButtonHeldWhenTheTestViewOpensCountsOnlyAfterItsRelease) {
+  // Held over the dead strip below the grid, then T.
+  host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(40);
+  RunPasses();
+  EXPECT_TRUE(TestViewShown()) << "a press from before the view closed it";
+}
+
+TEST_F(CommandsTest, TheReleaseOfAButtonHeldWhenTheTestViewOpensDoesNotEndIt) {
+  host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Release().Wait(40);
+  RunPasses();
+  EXPECT_TRUE(TestViewShown()) << "the release alone closed the view";
+}
+
+TEST_F(CommandsTest, AfterTheHeldButtonIsReleasedAPressEndsTheTestView) {
+  const editor::LevelField field = ed.state.field;
+  host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Release().Wait(20);
+  host.Move(CellCentre(25, 15).x, CellCentre(25, 15).y).Press(1).Wait(20).Release();
+  RunPasses();
+  EXPECT_FALSE(TestViewShown());
+  EXPECT_EQ(ed.state.field, field);
+}
+
+TEST_F(CommandsTest, TestChosenInTheMenuWithTheMouseStaysOpen) {
+  host.Click(30, 5).Wait(5).Move(30, 40).Press(1).Wait(30).Release().Wait(30);  // item 4
+  RunPasses();
+  EXPECT_TRUE(TestViewShown());
+}
+
+TEST_F(CommandsTest, HelpShowsTheDocumentOnTheTextScreen) {
+  host.Key('h').Wait(5);
+  RunPasses();  // the script runs out in the viewer
+  ASSERT_EQ(machine.mode, platform::VideoMode::Text);
+  bool anyText = false;
+  for (int row = 0; row < 25; ++row) anyText |= machine.text.Row(row).find_first_not_of(' ') != std::string::npos;
+  EXPECT_TRUE(anyText) << "the help document was not shown";
+}
+
+TEST_F(CommandsTest, HelpComesBackToTheEditorScreen) {
+  host.Key('h').Wait(5).Escape().Wait(5);
+  RunPasses();
+  EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+  EXPECT_EQ(machine.palette, *ed.lastPalette);
+  EXPECT_TRUE(machine.mouse.Visible());
+  EXPECT_TRUE(CellShowsBlock(10, 8, 1));
+  EXPECT_EQ(Pixel(0, 189), 7);
+  EXPECT_EQ(Pixel(10, 189), 15);
+}
+
+TEST_F(CommandsTest, QuitEndsAtOnceOnTheTextScreen) {
+  host.Key('Q');
+  int status = -1;
+  try {
+    RunPasses();
+  } catch (const platform::ProgramExit& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(machine.mode, platform::VideoMode::Text);
+  EXPECT_TRUE(std::filesystem::is_empty(work)) << "quitting wrote a file";
+}
+
+}  // namespace
+}  // namespace editortest

@@ -1,0 +1,88 @@
+// The full redraw against the same screen drawn step by step in the order
+// the old program used, one primitive at a time: a cell's picture, then its
+// outline, cell after cell.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/console.h"
+#include "services/drawing.h"
+#include "tests/editor/editor_fixture.h"
+#include "text/font.h"
+#include "text/panel.h"
+
+namespace editortest {
+namespace {
+
+void RedrawStepByStep(editor::Editor& ed) {
+  auto& machine = ed.machine;
+  auto& screen = machine.display;
+  const editor::EditorState& state = ed.state;
+  services::FillRect(screen, 0, 0, 320, 200, 0);
+  for (int row = 2; row <= 18; ++row)
+    for (int column = 2; column <= 30; ++column) {
+      editor::CellPoint o = editor::CellOrigin(column, row);
+      services::PutImage(screen, o.x, o.y,
+                         services::ConstImage(state.blockImages.Picture(state.field.At(column, row))));
+      platform::DrawBoxOutline(machine, o.x, o.y, o.x + 10, o.y + 10, 7);
+    }
+  int16_t x = 210;
+  if (state.placingCreatures != 0) {
+    for (int t = 1; t <= 7; ++t) {
+      services::PutImage(screen, static_cast<int16_t>(10 * t - 10), 189,
+                         services::ConstImage(state.creatureImages.Picture(1, t)));
+      platform::DrawBoxOutline(machine, 10 * t - 10, 189, 10 * t, 199, 7);
+    }
+    text::DrawString(screen, ed.font, "PLACING CREATURES", x, 0, 14);
+    for (int i = 1; i <= state.creatures.count; ++i) {
+      const auto& r = state.creatures.Record(i);
+      editor::CellPoint o = editor::CellOrigin(r.column, r.row);
+      services::PutImageTransparent(screen, o.x, o.y, services::ConstImage(state.creatureImages.Picture(1, r.type)));
+    }
+    int t = state.currentCreature;
+    platform::DrawBoxOutline(machine, 10 * t - 10, 189, 10 * t, 199, 15);
+  } else {
+    for (int b = 0; b <= 20; ++b) {
+      services::PutImage(screen, static_cast<int16_t>(10 * b), 189, services::ConstImage(state.blockImages.Picture(b)));
+      platform::DrawBoxOutline(machine, 10 * b, 189, 10 * b + 10, 199, 7);
+    }
+    int b = state.currentBlock;
+    platform::DrawBoxOutline(machine, 10 * b, 189, 10 * b + 10, 199, 15);
+    text::DrawString(screen, ed.font, "PLACING BLOCKS", x, 0, 14);
+  }
+  text::MessageBox(machine, ed.font, 0, 0, "   MENU   ", 0);
+  text::MessageBox(machine, ed.font, 67, 0,
+                   state.placingCreatures != 0 ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES", 0);
+}
+
+class RedrawTest : public EditorFixture, public testing::WithParamInterface<int> {};
+
+TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
+  Start();
+  std::mt19937 random(static_cast<unsigned>(GetParam()));
+  for (int16_t& cell : ed.state.field.cells()) cell = static_cast<int16_t>(random() % 21);
+  ed.state.creatures.count = static_cast<int16_t>(random() % 16);
+  for (int i = 1; i <= ed.state.creatures.count; ++i)
+    ed.state.creatures.Record(i) = {-1, static_cast<int16_t>(1 + random() % 7), static_cast<int16_t>(2 + random() % 29),
+                                    static_cast<int16_t>(2 + random() % 17)};
+  ed.state.currentBlock = static_cast<int16_t>(random() % 21);
+  ed.state.currentCreature = static_cast<int16_t>(1 + random() % 7);
+  if (GetParam() % 3 == 0) {
+    // A picture of another size than 10 x 10, which a file may hold.
+    services::Image(std::span<uint8_t>(ed.state.blockImages.bytes.data() + 104 * 5, 104)).SetSize(7, 6);
+  }
+  for (int16_t mode : {int16_t{0}, int16_t{-1}}) {
+    ed.state.placingCreatures = mode;
+    editor::RedrawScreen(ed);
+    const Screen drawn = Visible();
+    machine.display.fill(99);
+    RedrawStepByStep(ed);
+    ASSERT_EQ(drawn, Visible()) << "mode " << mode;
+  }
+  EXPECT_TRUE(machine.mouse.Visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RedrawTest, testing::Range(1, 7));
+
+}  // namespace
+}  // namespace editortest

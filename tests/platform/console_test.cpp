@@ -1,0 +1,521 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/builtin_font.h"
+#include "platform/headless/headless_host.h"
+
+namespace {
+
+using platform::LineEnd;
+using platform::QuestionMark;
+namespace scan = platform::scan;
+
+class ConsoleTest : public testing::Test {
+ protected:
+  // Trailing blanks of a text row dropped, for readable comparisons.
+  std::string Row(int row) const {
+    std::string s = machine.text.Row(row);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+  int CountRowsEqualTo(const std::string& text) const {
+    int n = 0;
+    for (int r = 0; r < platform::TextRows; ++r) n += Row(r) == text;
+    return n;
+  }
+  // The 64 pixels of the 8 x 8 cell at (row, column) of the graphics screen.
+  std::vector<uint8_t> Cell(int row, int column) const {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) pixels.push_back(machine.display[(row * 8 + y) * 320 + column * 8 + x]);
+    return pixels;
+  }
+  // What a glyph of the built-in font looks like in colour 15 on colour 0.
+  static std::vector<uint8_t> Glyph(char character) {
+    const auto& font = platform::BuiltinFont();
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        pixels.push_back(font[static_cast<uint8_t>(character) * 8 + y] & (0x80 >> x) ? 15 : 0);
+    return pixels;
+  }
+  int CountPixels(uint8_t colour) const {
+    return static_cast<int>(std::count(machine.display.begin(), machine.display.end(), colour));
+  }
+  uint8_t Pixel(int x, int y) const { return machine.display[y * 320 + x]; }
+
+  platform::HeadlessHost host;
+  platform::Machine machine{host};
+};
+
+// ---- modes, printing, cursor ----
+
+TEST_F(ConsoleTest, ModeSwitchesClearResetThePaletteAndHomeTheCursor) {
+  platform::SetTextMode(machine);
+  platform::PrintText(machine, "hello", LineEnd::Yes);
+  machine.palette[1] = {1, 1, 1};
+  platform::SetGraphicsMode(machine);
+  EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+  EXPECT_EQ(machine.palette, platform::DefaultPalette());
+  EXPECT_EQ(Row(0), "");
+  EXPECT_EQ(machine.text.cursorRow, 0);
+  EXPECT_EQ(machine.text.cursorColumn, 0);
+  machine.display[500] = 4;
+  platform::SetTextMode(machine);
+  EXPECT_EQ(machine.mode, platform::VideoMode::Text);
+  EXPECT_EQ(machine.display[500], 0);
+}
+
+TEST_F(ConsoleTest, PrintTextWithAndWithoutLineEnd) {
+  platform::SetTextMode(machine);
+  platform::PrintText(machine, "one ", LineEnd::No);
+  platform::PrintText(machine, "two", LineEnd::Yes);
+  platform::PrintText(machine, "three", LineEnd::No);
+  EXPECT_EQ(Row(0), "one two");
+  EXPECT_EQ(Row(1), "three");
+  EXPECT_EQ(machine.text.cursorRow, 1);
+  EXPECT_EQ(machine.text.cursorColumn, 5);
+}
+
+TEST_F(ConsoleTest, TextWrapsAtColumn80AndScrollsAtTheBottom) {
+  platform::SetTextMode(machine);
+  platform::SetTextCursor(machine, 2, 1);
+  platform::PrintText(machine, "second row", LineEnd::No);
+  platform::SetTextCursor(machine, 25, 75);
+  platform::PrintText(machine, "abcdefghij", LineEnd::No);
+  EXPECT_EQ(Row(0), "second row");
+  EXPECT_EQ(machine.text.Row(23).substr(74), "abcdef");
+  EXPECT_EQ(Row(24), "ghij");
+  EXPECT_EQ(machine.text.cursorRow, 24);
+  EXPECT_EQ(machine.text.cursorColumn, 4);
+}
+
+TEST_F(ConsoleTest, SetTextCursorCountsFromOneAndStaysOnTheScreenOfTheMode) {
+  struct Case {
+    platform::VideoMode mode;
+    int row, column, wantRow, wantColumn;
+  };
+  const Case cases[] = {
+      {platform::VideoMode::Text, 1, 1, 0, 0},       {platform::VideoMode::Text, 25, 80, 24, 79},
+      {platform::VideoMode::Text, 0, -3, 0, 0},      {platform::VideoMode::Text, 99, 200, 24, 79},
+      {platform::VideoMode::Graphics, 3, 40, 2, 39}, {platform::VideoMode::Graphics, 30, 41, 24, 39},
+  };
+  for (const Case& c : cases) {
+    machine.SetMode(c.mode);
+    platform::SetTextCursor(machine, c.row, c.column);
+    EXPECT_EQ(machine.text.cursorRow, c.wantRow) << c.row << "," << c.column;
+    EXPECT_EQ(machine.text.cursorColumn, c.wantColumn) << c.row << "," << c.column;
+  }
+}
+
+TEST_F(ConsoleTest, GraphicsTextIsDrawnInCellsOverAClearedBackground) {
+  platform::SetGraphicsMode(machine);
+  std::fill(machine.display.begin(), machine.display.begin() + platform::VisibleBytes, 7);
+  platform::SetTextCursor(machine, 3, 5);
+  platform::PrintText(machine, "AB", LineEnd::No);
+  EXPECT_EQ(Cell(2, 4), Glyph('A'));
+  EXPECT_EQ(Cell(2, 5), Glyph('B'));
+  EXPECT_EQ(Cell(2, 3), std::vector<uint8_t>(64, 7));
+  EXPECT_EQ(Cell(2, 6), std::vector<uint8_t>(64, 7));
+  EXPECT_EQ(Cell(1, 4), std::vector<uint8_t>(64, 7));
+  EXPECT_EQ(Cell(3, 4), std::vector<uint8_t>(64, 7));
+  EXPECT_EQ(machine.text.cursorRow, 2);
+  EXPECT_EQ(machine.text.cursorColumn, 6);
+  EXPECT_EQ(Row(2), "") << "graphics text stays out of the text screen";
+}
+
+TEST_F(ConsoleTest, GraphicsTextWrapsAt40ColumnsAndScrollsTheDisplay) {
+  platform::SetGraphicsMode(machine);
+  std::fill(machine.display.begin() + 8 * 320, machine.display.begin() + 16 * 320, 3);  // cell row 1
+  machine.display[64000] = 9;                                                           // past the visible screen
+  platform::SetTextCursor(machine, 25, 40);
+  platform::PrintText(machine, "xy", LineEnd::No);
+  // "x" went into the last cell, the wrap scrolled everything up a row.
+  EXPECT_EQ(Cell(0, 0), std::vector<uint8_t>(64, 3));
+  EXPECT_EQ(Cell(23, 39), Glyph('x'));
+  EXPECT_EQ(Cell(24, 0), Glyph('y'));
+  EXPECT_EQ(Pixel(100, 196), 0);
+  EXPECT_EQ(machine.display[64000], 9);
+  EXPECT_EQ(machine.text.cursorRow, 24);
+  EXPECT_EQ(machine.text.cursorColumn, 1);
+}
+
+// ---- line input ----
+
+TEST_F(ConsoleTest, InputLineEchoesErasesWithBackspaceAndEndsAtEnter) {
+  platform::SetTextMode(machine);
+  host.Text("abx").Key('\b').Text("c").Enter();
+  EXPECT_EQ(platform::InputLine(machine, "Name", QuestionMark::Yes), "abc");
+  EXPECT_EQ(Row(0), "Name? abc");
+  EXPECT_EQ(machine.text.cursorRow, 1);
+  EXPECT_EQ(machine.text.cursorColumn, 0);
+}
+
+TEST_F(ConsoleTest, InputLineWithoutQuestionMarkShowsThePromptAlone) {
+  platform::SetTextMode(machine);
+  host.Text("lev").Enter();
+  EXPECT_EQ(platform::InputLine(machine, "Save field to file (no extension !) ", QuestionMark::No), "lev");
+  EXPECT_EQ(Row(0), "Save field to file (no extension !) lev");
+}
+
+TEST_F(ConsoleTest, InputLineIgnoresEscapeTabAndExtendedKeys) {
+  platform::SetTextMode(machine);
+  host.Key('\b').Text("a").Escape().ExtendedKey(scan::Left).ExtendedKey(scan::F1).Key('\t').Text("b").Enter();
+  EXPECT_EQ(platform::InputLine(machine, "P", QuestionMark::No), "ab");
+  EXPECT_EQ(Row(0), "Pab");
+  EXPECT_EQ(machine.bellCount, 0u);
+}
+
+TEST_F(ConsoleTest, InputLineStopsAtTheEndOfTheRowWithTheBell) {
+  platform::SetTextMode(machine);
+  host.Text("0123456789").Key('\b').Text("Z").Enter();
+  std::string prompt(75, '.');
+  // Columns 76..79 hold 4 characters; the last column stays for the cursor.
+  EXPECT_EQ(platform::InputLine(machine, prompt, QuestionMark::No), "012Z");
+  EXPECT_EQ(Row(0), prompt + "012Z");
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(machine.bellCount, 6u);
+}
+
+TEST_F(ConsoleTest, InputLineOnTheGraphicsScreenEchoesAndErasesCells) {
+  platform::SetGraphicsMode(machine);
+  std::fill(machine.display.begin(), machine.display.begin() + platform::VisibleBytes, 7);
+  platform::SetTextCursor(machine, 1, 1);
+  host.Text("12").Key('\b').Enter();
+  EXPECT_EQ(platform::InputLine(machine, "N:", QuestionMark::No), "1");
+  EXPECT_EQ(Cell(0, 0), Glyph('N'));
+  EXPECT_EQ(Cell(0, 2), Glyph('1'));
+  EXPECT_EQ(Cell(0, 3), Glyph(' ')) << "the erased character's cell is blanked";
+  EXPECT_EQ(Cell(0, 4), std::vector<uint8_t>(64, 7));
+  EXPECT_EQ(machine.text.cursorRow, 1);
+}
+
+TEST_F(ConsoleTest, InputLineLetsScriptExhaustionThrough) {
+  host.Text("ab");
+  EXPECT_THROW(platform::InputLine(machine, "?", QuestionMark::No), platform::ScriptExhausted);
+}
+
+TEST_F(ConsoleTest, InputNumberAsksAgainUntilTheLineIsA16BitNumber) {
+  platform::SetTextMode(machine);
+  const std::string refused[] = {"", "abc", "12a", "32768", "-32769"};
+  for (const auto& line : refused) host.Text(line).Enter();
+  host.Text(" 7 ").Enter();
+  EXPECT_EQ(platform::InputNumber(machine, "Number", QuestionMark::Yes), 7);
+  EXPECT_EQ(CountRowsEqualTo("Type a whole number, -32768 to 32767."), 5);
+  EXPECT_EQ(Row(0), "Number?");
+  EXPECT_EQ(Row(2), "Number? abc");
+  EXPECT_EQ(Row(10), "Number?  7");
+  EXPECT_EQ(Row(11), "");
+}
+
+TEST(ParseInt16, AcceptsOnlyASignedWholeNumberInRange) {
+  struct Case {
+    const char* line;
+    bool accepted;
+    int16_t value;
+  };
+  const Case cases[] = {
+      {"", false, 0},       {"abc", false, 0},        {"12a", false, 0}, {"32768", false, 0},
+      {"-32769", false, 0}, {"+", false, 0},          {"-", false, 0},   {"- 5", false, 0},
+      {"5 5", false, 0},    {"1.5", false, 0},        {"++1", false, 0}, {"99999999999999999999", false, 0},
+      {" 7 ", true, 7},     {"-32768", true, -32768}, {"+5", true, 5},   {"32767", true, 32767},
+      {"0", true, 0},       {"-0", true, 0},          {"007", true, 7},  {" -3  ", true, -3},
+      {"\t3", false, 0},
+  };
+  for (const Case& c : cases) {
+    int16_t value = 1234;
+    EXPECT_EQ(platform::ParseInt16(c.line, value), c.accepted) << '"' << c.line << '"';
+    EXPECT_EQ(value, c.accepted ? c.value : 1234) << '"' << c.line << '"';
+  }
+}
+
+// ---- keys ----
+
+TEST_F(ConsoleTest, ReadKeyNoWaitGivesNothingACharacterOrZeroAndScanCode) {
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), "");
+  host.Key('x').ExtendedKey(scan::F1);
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), "x");
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), std::string("\0;", 2));
+  machine.keyboard.KeyDown(0xE0, scan::Up);  // the separate arrow keys
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), std::string("\0H", 2));
+  EXPECT_TRUE(machine.keyboard.Empty());
+}
+
+TEST_F(ConsoleTest, ReadKeyWaitWaitsAndDoesNotEcho) {
+  platform::SetTextMode(machine);
+  host.Wait(5).Key('k');
+  EXPECT_EQ(platform::ReadKeyWait(machine), "k");
+  EXPECT_GE(host.polls, 6u);
+  EXPECT_EQ(Row(0), "");
+  EXPECT_TRUE(machine.keyboard.Empty());
+}
+
+TEST_F(ConsoleTest, WaitKeyPressIsNotEndedByAKeyQueuedBeforeIt) {
+  machine.keyboard.KeyDown('a', 0x1E);
+  EXPECT_THROW(platform::WaitKeyPress(machine), platform::ScriptExhausted);
+}
+
+TEST_F(ConsoleTest, TheLetterThatEndsWaitKeyPressIsTheNextKeyRead) {
+  host.Wait(3).Key('l');
+  platform::WaitKeyPress(machine);
+  EXPECT_TRUE(host.ScriptDone());
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), "l");
+}
+
+TEST_F(ConsoleTest, KeysQueuedBeforeWaitKeyPressStayAheadOfTheOneThatEndedIt) {
+  machine.keyboard.KeyDown('a', 0x1E);
+  host.Key('b');
+  platform::WaitKeyPress(machine);
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), "a");
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), "b");
+}
+
+TEST_F(ConsoleTest, AShiftKeyEndsWaitKeyPressAndQueuesNothing) {
+  host.Wait(2).ShiftDown();
+  platform::WaitKeyPress(machine);
+  EXPECT_TRUE(machine.keyboard.Empty());
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), "");
+}
+
+TEST_F(ConsoleTest, BeepAndEndProgram) {
+  platform::Beep(machine);
+  platform::Beep(machine);
+  EXPECT_EQ(machine.bellCount, 2u);
+  try {
+    platform::EndProgram(3);
+    FAIL() << "EndProgram returned";
+  } catch (const platform::ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 3);
+  }
+}
+
+// ---- outlines and lines ----
+
+TEST_F(ConsoleTest, BoxOutlineOfTheCreatureSelectorIs11By11) {
+  platform::SetGraphicsMode(machine);
+  platform::DrawBoxOutline(machine, 0, 189, 10, 199, 15);
+  EXPECT_EQ(CountPixels(15), 40);
+  for (int y = 189; y <= 199; ++y)
+    for (int x = 0; x <= 10; ++x) {
+      bool edge = x == 0 || x == 10 || y == 189 || y == 199;
+      EXPECT_EQ(Pixel(x, y), edge ? 15 : 0) << x << "," << y;
+    }
+}
+
+TEST_F(ConsoleTest, BoxOutlineTakesCornersInEitherOrderAndSkipsPixelsOffTheScreen) {
+  struct Case {
+    int x1, y1, x2, y2, pixels;
+  };
+  const Case cases[] = {
+      {10, 199, 0, 189, 40},            // corners swapped
+      {5, 5, 5, 5, 1},                  // one pixel
+      {-5, 10, 5, 20, 6 + 6 + 11 - 2},  // left edge off: top and bottom x 0..5, right edge x 5
+      {310, -3, 325, 3, 10 + 4 - 1},    // top and right edges off: bottom x 310..319, left edge y 0..3
+      {-5, -5, 400, 300, 0},            // all four edges off the screen
+      {318, 198, 330, 210, 2 + 2 - 1},
+  };
+  for (const Case& c : cases) {
+    machine.display.fill(0);
+    platform::DrawBoxOutline(machine, c.x1, c.y1, c.x2, c.y2, 9);
+    EXPECT_EQ(CountPixels(9), c.pixels) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST_F(ConsoleTest, LinesIncludeBothEndsAndSkipPixelsOffTheScreen) {
+  struct Case {
+    int x1, y1, x2, y2, pixels;
+  };
+  const Case cases[] = {
+      {0, 0, 3, 0, 4},     {3, 0, 0, 0, 4},      {0, 0, 3, 3, 4},        {5, 0, 7, 10, 11},
+      {7, 10, 5, 0, 11},   {9, 9, 9, 9, 1},      {-10, -10, 10, 10, 11}, {310, 100, 330, 100, 10},
+      {0, 199, 0, 250, 1}, {-50, 50, -1, 60, 0}, {319, 0, 0, 199, 320},
+  };
+  for (const Case& c : cases) {
+    machine.display.fill(0);
+    platform::DrawLine(machine, c.x1, c.y1, c.x2, c.y2, 12);
+    std::string where =
+        std::to_string(c.x1) + "," + std::to_string(c.y1) + " " + std::to_string(c.x2) + "," + std::to_string(c.y2);
+    EXPECT_EQ(CountPixels(12), c.pixels) << where;
+    auto visible = [](int x, int y) { return x >= 0 && x < 320 && y >= 0 && y < 200; };
+    if (visible(c.x1, c.y1)) {
+      EXPECT_EQ(Pixel(c.x1, c.y1), 12) << where;
+    }
+    if (visible(c.x2, c.y2)) {
+      EXPECT_EQ(Pixel(c.x2, c.y2), 12) << where;
+    }
+  }
+}
+
+TEST_F(ConsoleTest, ALineIsOnePixelPerStepOfItsLongerAxis) {
+  platform::DrawLine(machine, 20, 30, 120, 60, 5);
+  for (int x = 20; x <= 120; ++x) {
+    int inColumn = 0, row = -1;
+    for (int y = 0; y < 200; ++y)
+      if (Pixel(x, y) == 5) ++inColumn, row = y;
+    ASSERT_EQ(inColumn, 1) << "x " << x;
+    double ideal = 30 + (x - 20) * 30.0 / 100.0;
+    EXPECT_LE(std::abs(row - ideal), 0.5) << "x " << x;
+  }
+}
+
+// ---- level listing ----
+
+class LevelListingTest : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::path(testing::TempDir()) /
+             ("mbk_listing_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    machine.workFolder = folder;
+    platform::SetTextMode(machine);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  void Touch(const std::string& name) { std::ofstream(folder / name) << "x"; }
+
+  std::filesystem::path folder;
+};
+
+TEST_F(LevelListingTest, ListsOnlyLevelFilesSortedWithoutRegardToCase) {
+  Touch("c.lvl");
+  Touch("B.lvl");
+  Touch("a.lvl");
+  Touch("c.cre");
+  Touch("d.LVL");
+  Touch("e.lvl.bak");
+  std::filesystem::create_directory(folder / "sub.lvl");
+  platform::ListLevelFiles(machine);
+  EXPECT_EQ(Row(0), "a.lvl           B.lvl           c.lvl");
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(machine.text.cursorRow, 1);
+  EXPECT_EQ(machine.text.cursorColumn, 0);
+}
+
+TEST_F(LevelListingTest, FiveNamesARowAndLongNamesTakeWiderSlots) {
+  for (int i = 1; i <= 7; ++i) Touch("level" + std::to_string(i) + ".lvl");
+  Touch("level8_with_a_long_name.lvl");
+  Touch("level9.lvl");
+  platform::PrintText(machine, "Levels:", LineEnd::No);
+  platform::ListLevelFiles(machine);
+  EXPECT_EQ(Row(0), "Levels:");
+  EXPECT_EQ(Row(1), "level1.lvl      level2.lvl      level3.lvl      level4.lvl      level5.lvl");
+  EXPECT_EQ(Row(2), "level6.lvl      level7.lvl      level8_with_a_long_name.lvl     level9.lvl");
+  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(machine.text.cursorRow, 3);
+}
+
+TEST_F(LevelListingTest, ANameLongerThanTheRowIsShownWhole) {
+  std::string name = std::string(90, 'n') + ".lvl";
+  Touch("a.lvl");
+  Touch(name);
+  platform::ListLevelFiles(machine);
+  EXPECT_EQ(Row(0), "a.lvl");
+  EXPECT_EQ(machine.text.Row(1) + Row(2), name);
+  EXPECT_EQ(Row(3), "");
+}
+
+TEST_F(LevelListingTest, AnEmptyFolderAndAnUnreadableOneAreSaidInOneLine) {
+  platform::ListLevelFiles(machine);
+  EXPECT_EQ(Row(0), "No level files here.");
+  machine.workFolder = folder / "missing";
+  platform::ListLevelFiles(machine);
+  // The folder's full name may take more than one row.
+  std::string said;
+  for (int r = 1; r < machine.text.cursorRow; ++r) said += machine.text.Row(r);
+  said.erase(said.find_last_not_of(' ') + 1);
+  EXPECT_EQ(said, "Cannot read the folder " + (folder / "missing").string() + ": No such file or directory");
+}
+
+// ---- document viewer ----
+
+class ViewerTest : public LevelListingTest {
+ protected:
+  std::filesystem::path Document(int lines) {
+    auto path = folder / "help.doc";
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 1; i <= lines; ++i) out << "line " << i << "\r\n";
+    return path;
+  }
+  // Runs the viewer over the script and looks at the screen it was showing
+  // when the script ran out.
+  void ViewUntilTheScriptRunsOut(const std::filesystem::path& path) {
+    EXPECT_THROW(platform::ViewDocument(machine, path), platform::ScriptExhausted);
+  }
+};
+
+TEST_F(ViewerTest, ShowsTheFirstPageAndAStatusLine) {
+  ViewUntilTheScriptRunsOut(Document(30));
+  EXPECT_EQ(Row(0), "line 1");
+  EXPECT_EQ(Row(23), "line 24");
+  EXPECT_EQ(Row(24).rfind("help.doc  lines 1-24 of 30", 0), 0u) << Row(24);
+  EXPECT_NE(Row(24).find("Esc: back"), std::string::npos);
+  EXPECT_FALSE(machine.text.cursorVisible);
+}
+
+TEST_F(ViewerTest, ScrollsByLineAndPageWithinTheDocument) {
+  struct Case {
+    std::vector<uint8_t> keys;
+    const char* top;
+  };
+  const Case cases[] = {
+      {{scan::Down, scan::Down}, "line 3"},
+      {{scan::Down, scan::Up, scan::Up}, "line 1"},
+      {{scan::End}, "line 7"},
+      {{scan::PageDown}, "line 7"},  // never past the last full page
+      {{scan::End, scan::Home}, "line 1"},
+      {{scan::End, scan::PageUp}, "line 1"},
+      {{scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down}, "line 7"},
+      {{scan::Left, scan::F1}, "line 1"},
+  };
+  auto path = Document(30);
+  for (const Case& c : cases) {
+    for (uint8_t key : c.keys) host.ExtendedKey(key);
+    ViewUntilTheScriptRunsOut(path);
+    EXPECT_EQ(Row(0), c.top);
+  }
+}
+
+TEST_F(ViewerTest, EscapeOrQReturnsToAClearTextScreen) {
+  auto path = Document(3);
+  for (char key : {'\x1b', 'q', 'Q'}) {
+    host.ExtendedKey(scan::Down).Key(key);
+    platform::ViewDocument(machine, path);
+    EXPECT_TRUE(host.ScriptDone());
+    EXPECT_EQ(Row(0), "");
+    EXPECT_TRUE(machine.text.cursorVisible);
+  }
+}
+
+TEST_F(ViewerTest, ExpandsTabsAndCutsLongLines) {
+  auto path = folder / "wide.doc";
+  std::ofstream(path) << "a\tb\tc\n" << std::string(100, 'x') << "\nlast";
+  ViewUntilTheScriptRunsOut(path);
+  EXPECT_EQ(Row(0), "a       b       c");
+  EXPECT_EQ(Row(1), std::string(80, 'x'));
+  EXPECT_EQ(Row(2), "last");
+  EXPECT_EQ(Row(24).rfind("wide.doc  lines 1-3 of 3", 0), 0u) << Row(24);
+}
+
+TEST_F(ViewerTest, AMissingDocumentIsSaidAndAnyKeyReturns) {
+  host.Key('x');
+  platform::ViewDocument(machine, folder / "nothere.doc");
+  EXPECT_EQ(Row(0), "Cannot open nothere.doc: No such file or directory");
+  EXPECT_EQ(Row(1), "Press any key");
+  EXPECT_TRUE(machine.keyboard.Empty()) << "the key that returns is taken";
+}
+
+TEST_F(ViewerTest, AFolderInPlaceOfTheDocumentIsSaid) {
+  host.Key('x');
+  std::filesystem::create_directory(folder / "dir.doc");
+  platform::ViewDocument(machine, folder / "dir.doc");
+  EXPECT_EQ(Row(0), "Cannot open dir.doc: Is a directory");
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""A whole editing story in the real window, as a person would do it.
+
+The installed mbkedit runs in an empty folder under its own Xvfb and is
+driven with xdotool; screenshots (ImageMagick) are compared with what the
+screen should show, worked out from the installed pictures and MAIN.PAL at
+the window's scale. Every wait polls the screen instead of sleeping a fixed
+time, and a failure keeps the screenshot that shows what was there.
+
+usage: story_test.py PREFIX CLOSER OUTDIR
+  PREFIX  the install prefix (bin/mbkedit, share/mbkedit/)
+  CLOSER  the program that asks a window to close, as a window manager does
+  OUTDIR  where screenshots are written (README pictures and failures)
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+PREFIX, CLOSER, OUTDIR = sys.argv[1], sys.argv[2], sys.argv[3]
+DATA = os.path.join(PREFIX, "share", "mbkedit")
+PROGRAM = os.path.join(PREFIX, "bin", "mbkedit")
+os.makedirs(OUTDIR, exist_ok=True)
+
+
+class StoryFailure(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- the data
+
+def read(name):
+    with open(os.path.join(DATA, name), "rb") as f:
+        return f.read()
+
+
+PAL = read("MAIN.PAL")
+BLOCKS = read("blocks10.blk")
+CREATURE_FILES = {1: "mombak1A.blk", 2: "en2.blk", 3: "en3.blk"}
+
+
+def rgb(index):
+    r, g, b = PAL[3 * index:3 * index + 3]
+    return tuple(v * 255 // 63 for v in (r, g, b))
+
+
+def block_picture(block):
+    rec = BLOCKS[104 * block:104 * block + 104]
+    return rec[4:]
+
+
+def creature_picture(kind):
+    return read(CREATURE_FILES[kind])[4:104]
+
+
+# ------------------------------------------------------------- the display
+
+def start_xvfb():
+    for n in range(91, 140):
+        if os.path.exists("/tmp/.X%d-lock" % n):
+            continue
+        proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display = ":%d" % n
+        for _ in range(200):
+            if proc.poll() is not None:
+                break
+            if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0:
+                return proc, display
+            time.sleep(0.02)
+        proc.kill()
+    raise StoryFailure("could not start Xvfb")
+
+
+class Window:
+    def __init__(self, display, folder):
+        self.env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        self.proc = subprocess.Popen([PROGRAM], cwd=folder, env=self.env, stdin=subprocess.DEVNULL)
+        self.id = None
+        deadline = time.time() + 20
+        while time.time() < deadline and self.id is None:
+            out = self.x("search", "--onlyvisible", "--name", "mbkedit", check=False)
+            if out.strip():
+                self.id = out.split()[0]
+            else:
+                time.sleep(0.05)
+        if self.id is None:
+            raise StoryFailure("the window never appeared")
+        self.last = None
+
+    def x(self, *args, check=True):
+        r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise StoryFailure("xdotool %s: %s" % (" ".join(args), r.stderr.strip()))
+        return r.stdout
+
+    # The window's scale and letterbox, from its size.
+    def geometry(self):
+        out = self.x("getwindowgeometry", "--shell", self.id)
+        vals = dict(line.split("=") for line in out.split() if "=" in line)
+        w, h = int(vals["WIDTH"]), int(vals["HEIGHT"])
+        s = max(1, min(w // 320, h // 200))
+        return w, h, s, (w - 320 * s) // 2, (h - 200 * s) // 2
+
+    def shot(self):
+        data = subprocess.run(["import", "-window", self.id, "-depth", "8", "ppm:-"], env=self.env,
+                              capture_output=True).stdout
+        # P6: magic, width, height, maxval, then the pixels, which are the
+        # last width x height x 3 bytes (they may begin with blank bytes).
+        parts = data[:64].split()
+        if len(parts) < 4 or parts[0] != b"P6":
+            raise StoryFailure("no screenshot")
+        w, h = int(parts[1]), int(parts[2])
+        self.last = (w, h, data[len(data) - w * h * 3:], data)
+        return self.last
+
+    def save(self, name):
+        if self.last is None:
+            self.shot()
+        path = os.path.join(OUTDIR, name + ".png")
+        subprocess.run(["convert", "ppm:-", path], input=self.last[3], check=True)
+        return path
+
+    def pixel(self, px, py):
+        w, h, pixels, _ = self.last
+        _, _, s, ox, oy = self.scale
+        x, y = ox + px * s + s // 2, oy + py * s + s // 2
+        i = (y * w + x) * 3
+        return tuple(pixels[i:i + 3])
+
+    # Screen pixel (px, py) of 320 x 200 to window coordinates.
+    def at(self, px, py):
+        _, _, s, ox, oy = self.scale
+        return str(ox + px * s + s // 2), str(oy + py * s + s // 2)
+
+    def move(self, px, py):
+        self.x("mousemove", "--window", self.id, *self.at(px, py))
+
+    def click(self, px, py, button=1):
+        self.move(px, py)
+        time.sleep(0.05)
+        self.x("click", str(button))
+        time.sleep(0.05)
+
+    def key(self, *names):
+        for n in names:
+            self.x("key", n)
+            time.sleep(0.03)
+
+    def type(self, text):
+        self.x("type", "--delay", "30", text)
+
+
+def close(a, b):
+    return all(abs(int(p) - int(q)) <= 6 for p, q in zip(a, b))
+
+
+def wait_until(win, what, predicate, timeout=10.0):
+    deadline = time.time() + timeout
+    while True:
+        win.shot()
+        if predicate():
+            return
+        if time.time() > deadline:
+            path = win.save("failed-" + what.replace(" ", "-"))
+            raise StoryFailure("%s: not seen within %.0f s (screenshot %s)" % (what, timeout, path))
+        time.sleep(0.05)
+
+
+# --------------------------------------------------- what the screen shows
+
+def cell_shows(win, c, r, picture, transparent_over=None):
+    """The cell's inside (its picture without the top row and left column,
+    which the grid lines cover) shows the picture through the palette."""
+    x0, y0 = 10 * (c - 1), 10 * (r - 1)
+    for py in range(1, 10):
+        for px in range(1, 10):
+            v = picture[py * 10 + px]
+            if v == 0 and transparent_over is not None:
+                v = transparent_over[py * 10 + px]
+            if not close(win.pixel(x0 + px, y0 + py), rgb(v)):
+                return False
+    return True
+
+
+def block_at(win, c, r, block):
+    return cell_shows(win, c, r, block_picture(block))
+
+
+def editor_screen(win):
+    # The grid's lines are colour 7; the text screen has none there.
+    return close(win.pixel(10, 100), rgb(7)) and close(win.pixel(300, 150), rgb(7))
+
+
+def text_screen(win):
+    if editor_screen(win):
+        return False
+    w, h, pixels, _ = win.last
+    # Light grey text on black, and nothing of the editor's colours.
+    grey = rgb(7)
+    seen = False
+    for i in range(0, len(pixels), 3):
+        p = tuple(pixels[i:i + 3])
+        if p == (0, 0, 0):
+            continue
+        if not close(p, grey):
+            return False
+        seen = True
+    return seen
+
+
+# ---------------------------------------------------------------- the story
+
+def story(display, folder):
+    win = Window(display, folder)
+    win.scale = win.geometry()
+    grid = {(c, r): 0 for c in range(2, 31) for r in range(2, 19)}
+
+    wait_until(win, "start-up screen", lambda: editor_screen(win) and block_at(win, 2, 2, 0))
+    # The mode label in yellow and the MENU button's raised panel.
+    assert any(close(win.pixel(x, y), rgb(14)) for x in range(210, 300) for y in range(0, 8)), "mode label"
+    assert close(win.pixel(0, 4), rgb(15)) and close(win.pixel(66, 4), rgb(20)), "menu button"
+    win.save("start-up")
+
+    # A wall drawn with shift held: its corner joins by itself.
+    cx = lambda c: 10 * (c - 1) + 5
+    win.move(cx(5), cx(5))
+    win.x("keydown", "shift")
+    win.x("mousedown", "1")
+    win.move(cx(9), cx(5))
+    win.move(cx(9), cx(8))
+    win.x("mouseup", "1")
+    win.x("keyup", "shift")
+    for c in range(5, 9):
+        grid[(c, 5)] = 1
+    grid[(9, 5)] = 8
+    for r in range(6, 9):
+        grid[(9, r)] = 2
+    wait_until(win, "joined wall", lambda: all(block_at(win, c, r, grid[(c, r)])
+                                               for (c, r) in [(5, 5), (8, 5), (9, 5), (9, 6), (9, 8)]))
+
+    # A fast drag leaves no gap.
+    win.move(cx(3), cx(12))
+    win.x("mousedown", "1")
+    win.x("mousemove", "--window", win.id, *win.at(cx(28), cx(12)))
+    win.x("mouseup", "1")
+    for c in range(3, 29):
+        grid[(c, 12)] = 1
+    wait_until(win, "fast drag", lambda: all(block_at(win, c, 12, 1) for c in range(3, 29)))
+
+    # A right click picks the cell's block; the selector follows.
+    win.click(cx(9), cx(6), button=3)
+    wait_until(win, "picked block 2", lambda: close(win.pixel(20, 189), rgb(15)) and close(win.pixel(20, 199), rgb(15)))
+
+    # B and a typed number choose block 12; a click paints it.
+    win.key("b")
+    win.type("12")
+    win.key("Return")
+    wait_until(win, "block 12 chosen", lambda: editor_screen(win) and close(win.pixel(125, 189), rgb(15)))
+    win.click(cx(15), cx(15))
+    grid[(15, 15)] = 12
+    wait_until(win, "block 12 painted", lambda: block_at(win, 15, 15, 12))
+
+    # Creatures: MOMBAK and two enemies, a second MOMBAK refused.
+    win.key("m")
+    # The selector bar is seven boxes wide: nothing beyond x 70.
+    wait_until(win, "creature mode", lambda: editor_screen(win) and close(win.pixel(75, 189), rgb(0)) and
+               close(win.pixel(65, 189), rgb(7)))
+    creatures = []
+    for kind, c in [(1, 4), (2, 6), (3, 8)]:
+        win.click(10 * (kind - 1) + 5, 194)
+        win.click(cx(c), cx(14))
+        creatures.append((c, 14, kind))
+        wait_until(win, "creature %d placed" % kind,
+                   lambda: cell_shows(win, c, 14, creature_picture(kind), block_picture(grid[(c, 14)])))
+    win.save("creatures")
+    win.click(5, 194)
+    win.click(cx(10), cx(14))
+    # The message's raised panel at (35, 70): white left edge, grey inside.
+    wait_until(win, "second MOMBAK refused", lambda: close(win.pixel(35, 75), rgb(15)) and
+               close(win.pixel(36, 75), rgb(7)) and close(win.pixel(37, 90), rgb(7)))
+    win.key("space")
+    wait_until(win, "message dismissed", lambda: editor_screen(win) and block_at(win, 10, 14, grid[(10, 14)]))
+    win.click(cx(8), cx(14), button=3)
+    creatures.pop()
+    wait_until(win, "creature removed", lambda: block_at(win, 8, 14, grid[(8, 14)]))
+
+    # SAVE from the menu, chosen with the mouse.
+    win.click(30, 4)
+    wait_until(win, "menu open", lambda: close(win.pixel(50, 40), rgb(7)) and close(win.pixel(84, 40), rgb(20)))
+    win.save("menu")
+    win.click(40, 33)
+    wait_until(win, "save prompt", lambda: text_screen(win))
+    win.type("story")
+    win.key("Return")
+    lvl, cre = os.path.join(folder, "story.lvl"), os.path.join(folder, "story.cre")
+    deadline = time.time() + 10
+    while not (os.path.exists(lvl) and os.path.exists(cre)) and time.time() < deadline:
+        time.sleep(0.05)
+    win.shot()
+    win.save("save-dialogue")
+    win.key("space")
+    wait_until(win, "back from saving", lambda: editor_screen(win))
+    expected_lvl = bytes(grid[(c, r)] for r in range(2, 19) for c in range(2, 31))
+    expected_cre = struct.pack("<h", len(creatures)) + b"".join(struct.pack("<hhh", *k) for k in creatures)
+    with open(lvl, "rb") as f:
+        if f.read() != expected_lvl:
+            raise StoryFailure("story.lvl is not the level drawn")
+    with open(cre, "rb") as f:
+        if f.read() != expected_cre:
+            raise StoryFailure("story.cre is not the creatures placed")
+
+    # New empties the grid (the creatures stay); loading brings it back.
+    win.key("n")
+    wait_until(win, "new field", lambda: block_at(win, 5, 5, 0) and
+               cell_shows(win, 4, 14, creature_picture(1), block_picture(0)))
+    win.key("l")
+    wait_until(win, "load prompt", lambda: text_screen(win))
+    win.type("story")
+    win.key("Return")
+    time.sleep(0.2)
+    win.key("y")
+    time.sleep(0.2)
+    win.key("space")
+    wait_until(win, "level loaded", lambda: editor_screen(win) and all(
+        block_at(win, c, r, grid[(c, r)]) for (c, r) in [(5, 5), (9, 5), (9, 8), (3, 12), (28, 12), (15, 15)]))
+
+    # The test view, left with a key.
+    win.key("t")
+    wait_until(win, "test view", lambda: close(win.pixel(1, 1), rgb(24)) and close(win.pixel(150, 195), rgb(24)))
+    win.save("test-view")
+    win.key("space")
+    wait_until(win, "back from the test view", lambda: editor_screen(win))
+
+    # C converts every empty cell to block 12.
+    win.key("c")
+    wait_until(win, "conversion prompt", lambda: text_screen(win))
+    win.type("0")
+    win.key("Return")
+    win.type("12")
+    win.key("Return")
+    wait_until(win, "converted", lambda: editor_screen(win) and block_at(win, 20, 3, 12) and block_at(win, 5, 5, 1))
+
+    # Back to blocks; a right click on the selector explains block 16.
+    win.key("m")
+    wait_until(win, "block mode", lambda: editor_screen(win) and close(win.pixel(205, 189), rgb(7)))
+    win.click(165, 194, button=3)
+    wait_until(win, "block information", lambda: close(win.pixel(31, 60), rgb(15)) and close(win.pixel(30, 61), rgb(15)) and
+               close(win.pixel(32 + 5, 62 + 5), rgb(block_picture(16)[55])))
+    win.save("block-info")
+    win.key("space")
+    wait_until(win, "information closed", lambda: editor_screen(win) and block_at(win, 5, 8, 12))
+
+    # Help, and Escape back.
+    win.key("h")
+    wait_until(win, "help", lambda: text_screen(win))
+    win.save("help")
+    win.key("Escape")
+    wait_until(win, "back from help", lambda: editor_screen(win))
+
+    # Q ends with status 0.
+    win.key("q")
+    try:
+        status = win.proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise StoryFailure("Q did not end the program")
+    if status != 0:
+        raise StoryFailure("Q ended with status %d" % status)
+
+    # Closing the window ends with status 0 too.
+    win = Window(display, folder)
+    win.scale = win.geometry()
+    wait_until(win, "second start", lambda: editor_screen(win))
+    subprocess.run([CLOSER, win.id], env=win.env, check=True)
+    try:
+        status = win.proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise StoryFailure("closing the window did not end the program")
+    if status != 0:
+        raise StoryFailure("closing the window ended with status %d" % status)
+
+
+def main():
+    for tool in ("Xvfb", "xdotool", "import", "convert", "xdpyinfo"):
+        if shutil.which(tool) is None:
+            print("missing %s: skipped" % tool)
+            return 77
+    xvfb, display = start_xvfb()
+    folder = tempfile.mkdtemp(prefix="mbkstory.")
+    try:
+        story(display, folder)
+    except (StoryFailure, AssertionError) as failure:
+        print("story failed: %s" % failure)
+        return 1
+    finally:
+        subprocess.run(["pkill", "-f", PROGRAM], stderr=subprocess.DEVNULL)
+        xvfb.kill()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("story passed: screenshots in %s" % OUTDIR)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,129 @@
+#include "text/font.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+#include "text/detail/glyph.h"
+#include "text/detail/screen.h"
+
+namespace text {
+
+namespace {
+
+constexpr int MaxGlyphWidth = 8;
+constexpr int MaxGlyphHeight = 16;
+
+// A font set up by hand may hold sizes no file would be allowed to; drawing
+// never reads past one row byte or one slot.
+int UsableWidth(const Font& font) { return std::clamp<int>(font.glyphWidth, 0, MaxGlyphWidth); }
+int UsableHeight(const Font& font) { return std::clamp<int>(font.glyphHeight, 0, MaxGlyphHeight); }
+
+// Reads up to buffer.size() bytes; the count read, or -1 with errno set.
+ssize_t ReadAll(int fd, std::vector<uint8_t>& buffer) {
+  size_t got = 0;
+  while (got < buffer.size()) {
+    ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+FontLoadResult Refuse(const std::string& file, const std::string& fault) { return {false, file + ": " + fault}; }
+
+}  // namespace
+
+namespace detail {
+
+void DrawGlyph(platform::Framebuffer& screen, const Font& font, int code, int x, int y, int colour) {
+  if (code < 0 || code > 255) return;
+  const auto& rows = font.glyphs[static_cast<size_t>(code)];
+  int width = UsableWidth(font);
+  int height = UsableHeight(font);
+  for (int r = 0; r < height; ++r)
+    for (int k = 0; k < width; ++k)
+      if (rows[static_cast<size_t>(r)] & (0x80 >> k)) PutPixelClipped(screen, x + k, y + r, colour);
+}
+
+}  // namespace detail
+
+FontLoadResult LoadFont(platform::Machine& machine, Font& font, const std::string& baseName) {
+  std::string name = baseName + ".FNT";
+  std::string file = platform::FindDataFile(machine, name).string();
+
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT) return Refuse(file, "font file not found");
+    return Refuse(file, "font file cannot be opened: " + std::generic_category().message(err));
+  }
+  // The header and every glyph the header asks for; bytes after them are
+  // never read.
+  std::vector<uint8_t> bytes(2 + 256 * MaxGlyphHeight);
+  ssize_t got = ReadAll(fd, bytes);
+  int readError = errno;
+  ::close(fd);
+  if (got < 0) return Refuse(file, "font file cannot be read: " + std::generic_category().message(readError));
+  if (got < 2) return Refuse(file, "font file ends before its glyph width and height");
+
+  int width = bytes[0];
+  int height = bytes[1];
+  if (width < 1 || width > MaxGlyphWidth)
+    return Refuse(file, "glyph width " + std::to_string(width) + " is outside 1..8");
+  if (height < 1 || height > MaxGlyphHeight)
+    return Refuse(file, "glyph height " + std::to_string(height) + " is outside 1..16");
+
+  // Rows past the first H of a slot, and rows a short file does not reach,
+  // keep what they held.
+  Font loaded = font;
+  loaded.glyphWidth = static_cast<int16_t>(width);
+  loaded.glyphHeight = static_cast<int16_t>(height);
+  size_t glyphBytes = std::min<size_t>(static_cast<size_t>(got) - 2, 256 * static_cast<size_t>(height));
+  for (size_t j = 0; j < glyphBytes; ++j)
+    loaded.glyphs[j / static_cast<size_t>(height)][j % static_cast<size_t>(height)] = bytes[2 + j];
+  font = loaded;
+  return {true, {}};
+}
+
+void DrawChar(platform::Framebuffer& screen, const Font& font, int16_t code, int16_t x, int16_t y, int16_t colour) {
+  detail::DrawGlyph(screen, font, code, x, y, colour);
+}
+
+void DrawString(platform::Framebuffer& screen, const Font& font, const std::string& text, int16_t& x, int16_t y,
+                int16_t colour) {
+  for (char c : text) {
+    detail::DrawGlyph(screen, font, static_cast<unsigned char>(c), x, y, colour);
+    x = static_cast<int16_t>(x + font.glyphWidth);
+  }
+}
+
+void DrawText(platform::Framebuffer& screen, const Font& font, const std::string& text, int16_t x, int16_t y,
+              int16_t colour) {
+  // Rounded half to even, as the old program's floating point did.
+  int lineStart = static_cast<int>(std::nearbyint(x + 0.5 * font.glyphWidth));
+  int penY = static_cast<int>(std::nearbyint(y + 0.25 * font.glyphHeight));
+  int penX = lineStart;
+  for (char c : text) {
+    if (detail::IsLineSeparator(c)) {
+      penY += font.glyphHeight;
+      penX = lineStart;
+      continue;
+    }
+    detail::DrawGlyph(screen, font, static_cast<unsigned char>(c), penX, penY, colour);
+    penX += font.glyphWidth;
+  }
+}
+
+int16_t TextWidth(const Font& font, const std::string& text) {
+  return static_cast<int16_t>(static_cast<int>(text.size()) * font.glyphWidth);
+}
+
+}  // namespace text

@@ -1,0 +1,72 @@
+#include "text/panel.h"
+
+#include "text/detail/glyph.h"
+#include "text/detail/screen.h"
+
+namespace text {
+
+namespace {
+
+constexpr int PanelFill = 7;
+constexpr int RaisedOutline = 20;
+constexpr int RaisedEdge = 15;
+constexpr int SunkenOutline = 8;
+constexpr int SunkenEdge = 24;
+constexpr int BoxTextColour = 0;
+
+}  // namespace
+
+void DrawPanel(platform::Machine& machine, int16_t x, int16_t y, int16_t w, int16_t h, int16_t style) {
+  auto& screen = machine.display;
+  int right = x + w;
+  int bottom = y + h;
+  detail::FillRectClipped(screen, x, y, w + 1, h + 1, PanelFill);
+  if (style == Raised) {
+    detail::DrawBoxOutlineClipped(screen, x, y, right, bottom, RaisedOutline);
+    detail::DrawLineClipped(screen, x, y, x, bottom - 1, RaisedEdge);
+    detail::DrawLineClipped(screen, x, y, right - 1, y, RaisedEdge);
+    // The two corners where the light and the dark edge meet stay panel grey.
+    detail::PutPixelClipped(screen, right, y, PanelFill);
+    detail::PutPixelClipped(screen, x, bottom, PanelFill);
+  } else {
+    detail::DrawBoxOutlineClipped(screen, x, y, right, bottom, SunkenOutline);
+    detail::DrawLineClipped(screen, x + 1, y + 1, x + 1, bottom - 1, SunkenEdge);
+    detail::DrawLineClipped(screen, x + 1, y + 1, right - 1, y + 1, SunkenEdge);
+  }
+}
+
+TextMeasure MeasureText(const std::string& text) {
+  TextMeasure m;
+  int line = 0;
+  for (char c : text) {
+    ++line;
+    if (detail::IsLineSeparator(c)) {
+      ++m.separators;
+      if (line > m.longest) m.longest = line;
+      line = 0;
+    }
+  }
+  if (line > m.longest) m.longest = line;
+  return m;
+}
+
+void MessageBox(platform::Machine& machine, const Font& font, int16_t x, int16_t y, const std::string& text,
+                int16_t style) {
+  TextMeasure m = MeasureText(text);
+  int w = (m.longest + 1) * font.glyphWidth;
+  int h = (m.separators + 1) * font.glyphHeight + 1;
+  DrawPanel(machine, x, y, static_cast<int16_t>(w), static_cast<int16_t>(h), style);
+  int penX = x + 4;
+  int penY = y + 1;
+  for (char c : text) {
+    if (detail::IsLineSeparator(c)) {
+      penX = x + 4;
+      penY += font.glyphHeight;
+      continue;
+    }
+    detail::DrawGlyph(machine.display, font, static_cast<unsigned char>(c), penX, penY, BoxTextColour);
+    penX += font.glyphWidth;
+  }
+}
+
+}  // namespace text

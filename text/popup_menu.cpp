@@ -1,0 +1,134 @@
+#include "text/popup_menu.h"
+
+#include <cmath>
+
+#include "text/detail/glyph.h"
+#include "text/detail/screen.h"
+#include "text/keys.h"
+#include "text/panel.h"
+
+namespace text {
+
+namespace {
+
+constexpr int16_t KeyUp = -72;
+constexpr int16_t KeyDown = -80;
+constexpr int16_t KeyEnter = 13;
+constexpr int16_t KeyBlank = 32;
+constexpr int16_t KeyEscape = 27;
+
+constexpr int ItemColour = 0;
+constexpr int MarkerGlyph = 16;
+constexpr int MarkerColour = 4;
+// Drawn over the marker in the panel colour; with a full-cell glyph it
+// clears the marker's cell.
+constexpr int EraseGlyph = 219;
+constexpr int EraseColour = 7;
+
+// The drawn menu: where it stands, its size and its items.
+struct MenuBox {
+  int x = 0, y = 0, w = 0, h = 0;
+  int glyphWidth = 0, glyphHeight = 0;
+  int items = 0;
+
+  bool Inside(int px, int py) const { return x < px && px < x + w && y + glyphHeight / 2 < py && py < y + h; }
+  // Only for an inside position; lies in 1..items.
+  int ItemAt(int py) const { return (py - y + glyphHeight / 2) / glyphHeight; }
+  int MarkerX() const { return x + glyphWidth / 2; }
+  int MarkerY(int item) const { return y + glyphHeight / 4 + (item - 1) * glyphHeight; }
+  // The pointer row an arrow key moves an inside pointer to: on the item.
+  int PointerRowOf(int item) const {
+    return static_cast<int>(std::nearbyint(y + glyphHeight / 4 + (item - 0.5) * glyphHeight));
+  }
+};
+
+void DrawMarker(platform::Machine& machine, const Font& font, const MenuBox& box, int item) {
+  detail::DrawGlyph(machine.display, font, MarkerGlyph, box.MarkerX(), box.MarkerY(item), MarkerColour);
+}
+
+void EraseMarker(platform::Machine& machine, const Font& font, const MenuBox& box, int item) {
+  detail::DrawGlyph(machine.display, font, EraseGlyph, box.MarkerX(), box.MarkerY(item), EraseColour);
+}
+
+MenuBox DrawMenu(platform::Machine& machine, const Font& font, int16_t x, int16_t y, const std::string& text) {
+  MenuBox box;
+  box.x = x;
+  box.y = y;
+  box.glyphWidth = font.glyphWidth;
+  box.glyphHeight = font.glyphHeight;
+  TextMeasure m = MeasureText(text);
+  // A trailing separator closes the last item instead of opening an empty one.
+  box.items = detail::IsLineSeparator(text.back()) ? m.separators : m.separators + 1;
+  box.w = (m.longest + 2) * font.glyphWidth;
+  box.h = static_cast<int>(std::nearbyint((box.items + 0.5) * font.glyphHeight));
+
+  DrawPanel(machine, x, y, static_cast<int16_t>(box.w), static_cast<int16_t>(box.h), Raised);
+  int lineStart = x + 2 * font.glyphWidth;
+  int penX = lineStart;
+  int penY = y + font.glyphHeight / 4;
+  for (char c : text) {
+    if (detail::IsLineSeparator(c)) {
+      penX = lineStart;
+      penY += font.glyphHeight;
+      continue;
+    }
+    detail::DrawGlyph(machine.display, font, static_cast<unsigned char>(c), penX, penY, ItemColour);
+    penX += font.glyphWidth;
+  }
+  return box;
+}
+
+}  // namespace
+
+int16_t PopupMenu(platform::Machine& machine, const Font& font, int16_t x, int16_t y, const std::string& text) {
+  if (text.empty()) return 0;
+
+  // The press that opened the menu is usually still held on a fast machine;
+  // the old menu took it for a choice and closed at once. Only a button that
+  // goes down while the menu is open counts, so a held one must be released
+  // first.
+  uint16_t heldSinceOpen = detail::ButtonsHeldNow(machine);
+
+  detail::HidePointer(machine);
+  MenuBox box = DrawMenu(machine, font, x, y, text);
+  detail::ShowPointer(machine);
+
+  int item = 1;
+  DrawMarker(machine, font, box, item);
+
+  bool haveReading = false;
+  detail::PointerReading pointer;
+  for (;;) {
+    int16_t key = ReadKey(machine);
+    if (key == KeyUp || key == KeyDown) {
+      EraseMarker(machine, font, box, item);
+      if (key == KeyUp)
+        item = item == 1 ? box.items : item - 1;
+      else
+        item = item + 1 > box.items ? 1 : item + 1;
+      DrawMarker(machine, font, box, item);
+      if (haveReading && box.Inside(pointer.x, pointer.y))
+        detail::MovePointer(machine, pointer.x, static_cast<int16_t>(box.PointerRowOf(item)));
+    } else if (key == KeyEnter || key == KeyBlank) {
+      return static_cast<int16_t>(item);
+    } else if (key == KeyEscape) {
+      return 0;
+    }
+
+    pointer = detail::ReadPointer(machine);
+    haveReading = true;
+    bool inside = box.Inside(pointer.x, pointer.y);
+    if (inside && box.ItemAt(pointer.y) != item) {
+      detail::HidePointer(machine);
+      EraseMarker(machine, font, box, item);
+      item = box.ItemAt(pointer.y);
+      DrawMarker(machine, font, box, item);
+      detail::ShowPointer(machine);
+    }
+
+    heldSinceOpen &= pointer.buttons;
+    if ((pointer.buttons & ~heldSinceOpen) != 0) return inside ? static_cast<int16_t>(item) : 0;
+  }
+}
+
+}  // namespace text
