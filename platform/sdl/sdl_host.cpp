@@ -63,15 +63,24 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
   // Without a desktop SDL would fall back to the console's graphics device
   // or to an invisible screen, and the program would run where nobody sees
   // it. Only a video driver asked for by name may go without a desktop.
+  // Only the desktops that the environment names are tried, so a missing
+  // one costs no complaint of its library on the terminal.
   const bool driverNamed = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-  if (!driverNamed && SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  std::string desktops;
+  if (x11 != nullptr) desktops = "x11";
+  if (wayland != nullptr) desktops += desktops.empty() ? "wayland" : ",wayland";
+  if (!driverNamed && desktops.empty()) {
     error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
   }
-  if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     if (error.empty()) error = "SDL could not start its video";
+    if (!driverNamed && x11 != nullptr) error += std::string(", DISPLAY=") + x11;
+    if (!driverNamed && wayland != nullptr) error += std::string(", WAYLAND_DISPLAY=") + wayland;
     SDL_Quit();
     return nullptr;
   }

@@ -3,7 +3,8 @@
 # palette as swatches; a click and keys go in with xdotool, a screenshot
 # comes out with ImageMagick, and the colours of a few swatches are checked
 # against the colour registers at 8 bits. Q, closing the window and Escape
-# must each end the program with status 0.
+# must each end the program with status 0; without a display it says so
+# in one line and ends with status 1.
 # Usage: window_test.sh PROBE OUTPUT-DIR [CLOSE-HELPER]
 set -uo pipefail
 probe=$(realpath "$1")
@@ -188,6 +189,13 @@ if start_probe; then
   expect_line "key 011B"
   expect_exit_zero "Escape"
 fi
+
+# ---- no display: one line saying so, status 1, and no window ----
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$probe" </dev/null >"$work/out" 2>"$work/err")
+status=$?
+[ "$status" -eq 1 ] || fail "without a display: exit status $status, expected 1"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^mbk_window_probe: needs a display (.\+)$' "$work/err" ||
+  fail "without a display the program said: $(cat "$work/err")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
