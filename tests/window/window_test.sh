@@ -2,7 +2,10 @@
 # The real window under a private Xvfb: the probe program shows the default
 # palette as swatches; a click and keys go in with xdotool, a screenshot
 # comes out with ImageMagick, and the colours of a few swatches are checked
-# against the colour registers at 8 bits. Q, closing the window and Escape
+# against the colour registers at 8 bits, at 2x and, resized, at 3x between
+# black bands; the text screen shows its cells' colours and a blinking
+# cursor, and a click there arrives in the text mode's driver coordinates.
+# Q, closing the window and Escape
 # must each end the program with status 0; without a display it says so
 # in one line and ends with status 1.
 # Usage: window_test.sh PROBE OUTPUT-DIR [CLOSE-HELPER]
