@@ -529,8 +529,15 @@ void SdlHost::Bell() {
     want.channels = 1;
     want.samples = 512;
     SDL_AudioSpec have{};
-    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audioDevice_ == 0) return;
+    // Asking for the list first keeps the sound library from complaining on
+    // the terminal about a device that is not there.
+    if (SDL_GetNumAudioDevices(0) > 0) audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audioDevice_ == 0) {
+      // No sound here: the bell stays silent, and no audio thread is left.
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      audioReady_ = false;
+      return;
+    }
     SDL_PauseAudioDevice(audioDevice_, 0);
   }
   const int samples = static_cast<int>(22050 * BellLength / 1000000);

@@ -135,6 +135,8 @@ if start_probe; then
   # Keys go in as real input (XTEST) to the window under the pointer.
   # Key words: scan code high, character low; extended keys have character 0.
   # F11 switches the window to full screen and back and reaches nobody.
+  # B rings the bell: a tone where there is sound, nothing here, and the
+  # program goes on.
   xdotool key a Left F1 Return BackSpace Tab Delete F11 F11 shift+b
   for line in "key 1E61" "key 4B00" "key 3B00" "key 1C0D" "key 0E08" "key 0F09" "key 5300" "key 3042"; do
     expect_line "$line"
