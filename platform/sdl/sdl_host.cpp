@@ -301,7 +301,7 @@ void SdlHost::HandleKey(Machine& machine, const SDL_Event& event) {
     if (pc != 0) machine.keyboard.KeyUp(pc);
     return;
   }
-  lastScanCode_ = pc;
+  lastScanCode_ = 0;
   switch (key.scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
@@ -322,7 +322,10 @@ void SdlHost::HandleKey(Machine& machine, const SDL_Event& event) {
   // The keypad's arrows and page keys, with Num Lock off, type nothing.
   const bool keypadMove = key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_PERIOD &&
                           key.scancode != SDL_SCANCODE_KP_5 && !(key.mod & KMOD_NUM);
-  if (IsExtendedKey(key.scancode) || keypadMove) machine.keyboard.KeyDown(0, pc);
+  if (IsExtendedKey(key.scancode) || keypadMove)
+    machine.keyboard.KeyDown(0, pc);
+  else
+    lastScanCode_ = pc;  // its character comes as text
 }
 
 void SdlHost::HandleText(Machine& machine, const char* text) {
