@@ -63,15 +63,24 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
   // Without a desktop SDL would fall back to the console's graphics device
   // or to an invisible screen, and the program would run where nobody sees
   // it. Only a video driver asked for by name may go without a desktop.
+  // Only the desktops that the environment names are tried, so a missing
+  // one costs no complaint of its library on the terminal.
   const bool driverNamed = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-  if (!driverNamed && SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  std::string desktops;
+  if (x11 != nullptr) desktops = "x11";
+  if (wayland != nullptr) desktops += desktops.empty() ? "wayland" : ",wayland";
+  if (!driverNamed && desktops.empty()) {
     error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     return nullptr;
   }
-  if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     if (error.empty()) error = "SDL could not start its video";
+    if (!driverNamed && x11 != nullptr) error += std::string(", DISPLAY=") + x11;
+    if (!driverNamed && wayland != nullptr) error += std::string(", WAYLAND_DISPLAY=") + wayland;
     SDL_Quit();
     return nullptr;
   }
@@ -292,7 +301,7 @@ void SdlHost::HandleKey(Machine& machine, const SDL_Event& event) {
     if (pc != 0) machine.keyboard.KeyUp(pc);
     return;
   }
-  lastScanCode_ = pc;
+  lastScanCode_ = 0;
   switch (key.scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:
@@ -313,7 +322,10 @@ void SdlHost::HandleKey(Machine& machine, const SDL_Event& event) {
   // The keypad's arrows and page keys, with Num Lock off, type nothing.
   const bool keypadMove = key.scancode >= SDL_SCANCODE_KP_1 && key.scancode <= SDL_SCANCODE_KP_PERIOD &&
                           key.scancode != SDL_SCANCODE_KP_5 && !(key.mod & KMOD_NUM);
-  if (IsExtendedKey(key.scancode) || keypadMove) machine.keyboard.KeyDown(0, pc);
+  if (IsExtendedKey(key.scancode) || keypadMove)
+    machine.keyboard.KeyDown(0, pc);
+  else
+    lastScanCode_ = pc;  // its character comes as text
 }
 
 void SdlHost::HandleText(Machine& machine, const char* text) {
@@ -520,8 +532,15 @@ void SdlHost::Bell() {
     want.channels = 1;
     want.samples = 512;
     SDL_AudioSpec have{};
-    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audioDevice_ == 0) return;
+    // Asking for the list first keeps the sound library from complaining on
+    // the terminal about a device that is not there.
+    if (SDL_GetNumAudioDevices(0) > 0) audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audioDevice_ == 0) {
+      // No sound here: the bell stays silent, and no audio thread is left.
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      audioReady_ = false;
+      return;
+    }
     SDL_PauseAudioDevice(audioDevice_, 0);
   }
   const int samples = static_cast<int>(22050 * BellLength / 1000000);

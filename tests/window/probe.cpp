@@ -2,7 +2,7 @@
 // the real window, as the first mbkedit showed it. It says on standard
 // output what reaches the machine (keys as key words, presses in driver
 // coordinates), paints a clicked swatch white, shows the text screen on T,
-// and ends with status 0 on Q, q or Escape.
+// rings the bell on shift+B, and ends with status 0 on Q, q or Escape.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -50,6 +50,7 @@ int Run(platform::Machine& machine) {
       char c = static_cast<char>(*key & 0xFF);
       if (c == 'q' || c == 'Q' || c == 27) return 0;
       if (c == 't') ShowTextScreen(machine);
+      if (c == 'B') machine.Bell();
     }
   }
 }

@@ -2,8 +2,12 @@
 # The real window under a private Xvfb: the probe program shows the default
 # palette as swatches; a click and keys go in with xdotool, a screenshot
 # comes out with ImageMagick, and the colours of a few swatches are checked
-# against the colour registers at 8 bits. Q, closing the window and Escape
-# must each end the program with status 0.
+# against the colour registers at 8 bits, at 2x and, resized, at 3x between
+# black bands; the text screen shows its cells' colours and a blinking
+# cursor, and a click there arrives in the text mode's driver coordinates.
+# Q, closing the window and Escape
+# must each end the program with status 0; without a display it says so
+# in one line and ends with status 1.
 # Usage: window_test.sh PROBE OUTPUT-DIR [CLOSE-HELPER]
 set -uo pipefail
 probe=$(realpath "$1")
@@ -131,6 +135,8 @@ if start_probe; then
   # Keys go in as real input (XTEST) to the window under the pointer.
   # Key words: scan code high, character low; extended keys have character 0.
   # F11 switches the window to full screen and back and reaches nobody.
+  # B rings the bell: a tone where there is sound, nothing here, and the
+  # program goes on.
   xdotool key a Left F1 Return BackSpace Tab Delete F11 F11 shift+b
   for line in "key 1E61" "key 4B00" "key 3B00" "key 1C0D" "key 0E08" "key 0F09" "key 5300" "key 3042"; do
     expect_line "$line"
@@ -188,6 +194,13 @@ if start_probe; then
   expect_line "key 011B"
   expect_exit_zero "Escape"
 fi
+
+# ---- no display: one line saying so, status 1, and no window ----
+(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY "$probe" </dev/null >"$work/out" 2>"$work/err")
+status=$?
+[ "$status" -eq 1 ] || fail "without a display: exit status $status, expected 1"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -q '^mbk_window_probe: needs a display (.\+)$' "$work/err" ||
+  fail "without a display the program said: $(cat "$work/err")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
