@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
     XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
     XFlush(display);
     Drain(display, damageEvent, damage);
-    // Long enough for the program to give up polling and block.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Long enough for the program to give up polling and block, and a
+    // different point of the display frame each time.
+    std::this_thread::sleep_for(std::chrono::microseconds(300000 + (i * 7919) % 16667));
     Drain(display, damageEvent, damage);
     auto sent = Clock::now();
     if (key) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/builtin_font.h"
 #include "platform/sdl/scan_codes.h"
@@ -25,6 +26,7 @@ constexpr int BellHz = 880;
 constexpr int64_t BellLength = 80000;
 constexpr int64_t BellTail = 150000;  // keep the device open until the tone has left it
 
+constexpr int64_t FramePeriod = 1000000 / FrameRate;
 int64_t FrameOf(int64_t micros) { return micros * FrameRate / 1000000; }
 int64_t FrameStart(int64_t frame) { return (frame * 1000000 + FrameRate - 1) / FrameRate; }
 
@@ -399,6 +401,7 @@ bool SdlHost::PresentIfChanged(Machine& machine, int64_t now) {
   if (!changed && !mustPresent_ && cursorOn == shownCursorOn_) return false;
   Present(machine, cursorOn);
   Remember(machine, cursorOn);
+  lastPresent_ = now;
   mustPresent_ = false;
   return changed;
 }
@@ -472,10 +475,12 @@ void SdlHost::Poll(Machine& machine) {
     UpdatePointer(machine);
   }
   FollowWarp(machine);
-  int64_t frame = FrameOf(now);
-  if (frame != lastCheckedFrame_) {
-    lastCheckedFrame_ = frame;
-    if (PresentIfChanged(machine, now)) lastActivity_ = now;
+  // A change is looked for every millisecond and shown as soon as one frame
+  // period has passed since the last present: input answered within the
+  // frame, and never more than one present per frame.
+  if (now >= nextPresentCheck_) {
+    nextPresentCheck_ = now + EventInterval;
+    if (now - lastPresent_ >= FramePeriod && PresentIfChanged(machine, now)) lastActivity_ = now;
     CloseAudioWhenDone(now);
   }
   if (now - lastActivity_ >= IdleAfter) Block(machine, now);
@@ -508,11 +513,13 @@ void SdlHost::WaitFrame(Machine& machine) {
   UpdatePointer(machine);
   FollowWarp(machine);
   int64_t frame = FrameOf(now);
-  lastCheckedFrame_ = frame;
   if (PresentIfChanged(machine, now)) lastActivity_ = now;
   CloseAudioWhenDone(now);
   int64_t wait = FrameStart(frame + 1) - Micros();
-  if (wait > 0) SDL_Delay(static_cast<Uint32>((wait + 999) / 1000));
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
+  // What the program draws now, at the start of the frame, is shown at the
+  // first poll after it.
+  nextPresentCheck_ = 0;
 }
 
 // ---- the bell ----

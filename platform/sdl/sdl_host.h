@@ -80,7 +80,8 @@ class SdlHost : public Host {
   // Polling and idling.
   int64_t nextEventCheck_ = 0;
   int64_t lastActivity_ = 0;
-  int64_t lastCheckedFrame_ = -1;
+  int64_t nextPresentCheck_ = 0;
+  int64_t lastPresent_ = -1000000;
 
   // What the window shows now, to tell whether the machine changed it.
   bool mustPresent_ = true;
