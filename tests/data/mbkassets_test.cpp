@@ -48,8 +48,14 @@ class Mbkassets : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   RunResult Run(const std::vector<std::string>& args) {
-    std::string command = "'" + Tool.string() + "'";
-    for (const auto& a : args) command += " '" + a + "'";
+    std::string command = "'";
+    command += Tool.string();
+    command += "'";
+    for (const auto& a : args) {
+      command += " '";
+      command += a;
+      command += "'";
+    }
     const fs::path errors = dir_ / "stderr.txt";
     command += " 2>'" + errors.string() + "'";
     const int status = std::system(command.c_str());
