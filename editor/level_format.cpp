@@ -146,11 +146,14 @@ int WriteTemporary(const std::filesystem::path& folder, const std::string& targe
 
 // A target that is a folder (or anything but a file) would only fail at the
 // rename, when the other file of the pair may already have been replaced.
+// A file that may not be written is refused too: the rename would replace
+// it all the same, where the old program could not open it for writing.
 int CheckTarget(const std::filesystem::path& target) {
   struct stat info {};
   if (::stat(target.c_str(), &info) < 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
-  return S_ISREG(info.st_mode) ? 0 : EINVAL;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) < 0 ? errno : 0;
 }
 
 }  // namespace

@@ -357,6 +357,35 @@ TEST_F(LevelFiles, ReadOnlyFolderIsToldAndLeavesTheOldPair) {
   EXPECT_EQ(Names(), (std::set<std::string>{"old.cre", "old.lvl"}));
 }
 
+// A file made read-only is one the user did not want overwritten: the old
+// program could not open it for writing, and a rename over it must not
+// slip past that. Either file of the pair refuses the whole save.
+TEST_F(LevelFiles, ReadOnlyFileIsToldAndLeavesTheOldPair) {
+  const bool root = ::geteuid() == 0;
+  for (const char* readOnly : {"old.lvl", "old.cre"}) {
+    SCOPED_TRACE(readOnly);
+    WriteOldPair();
+    constexpr auto readWrite = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+    for (const char* name : {"old.lvl", "old.cre"}) fs::permissions(folder_ / name, readWrite);
+    fs::permissions(folder_ / readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // The superuser writes anything, so a root test run saves as "nobody",
+    // for whom the folder is writable and the file is not.
+    if (root) fs::permissions(folder_, fs::perms::all);
+    const int status = InChild([&] {
+      if (root && ::setuid(65534) != 0) return 77;
+      const auto error = SaveLevelPair(folder_, "old", newLevel_, newCreatures_, posix_);
+      if (!error) return 1;
+      return error->file == readOnly && error->reason == std::strerror(EACCES) ? 0 : 2;
+    });
+    fs::permissions(folder_, fs::perms::owner_all);
+    if (status == 77) GTEST_SKIP() << "cannot give up the superuser's rights here";
+    EXPECT_EQ(status, 0) << "1: the save succeeded, 2: the wrong file or reason";
+    ExpectOldPairIntact();
+    EXPECT_EQ(Names(), (std::set<std::string>{"old.cre", "old.lvl"}));
+  }
+}
+
 // A real full disk: a 16 KiB memory file system, mounted in a mount
 // namespace of a child process so that nothing outlives the test. Needs
 // the rights to mount; elsewhere the injected failures below stand in.
