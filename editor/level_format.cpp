@@ -115,10 +115,11 @@ struct Temporary {
   bool exists = false;
 };
 
-// Creates a new temporary beside target, writes the bytes whole and flushes
-// them to disk. Returns 0 or the errno of the step that failed.
+// Creates a new temporary beside target with the given permissions, writes
+// the bytes whole and flushes them to disk. Returns 0 or the errno of the
+// step that failed.
 int WriteTemporary(const std::filesystem::path& folder, const std::string& targetName, std::span<const uint8_t> bytes,
-                   FileLayer& files, std::mt19937& random, Temporary& temporary) {
+                   mode_t mode, FileLayer& files, std::mt19937& random, Temporary& temporary) {
   static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   int fd = -1;
   int error = EEXIST;
@@ -126,7 +127,7 @@ int WriteTemporary(const std::filesystem::path& folder, const std::string& targe
     std::string suffix(6, ' ');
     for (char& letter : suffix) letter = Letters[random() % (sizeof(Letters) - 1)];
     temporary.path = folder / ("." + targetName + ".tmp" + suffix);
-    error = files.Open(temporary.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666, fd);
+    error = files.Open(temporary.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode, fd);
   }
   if (error != 0) return error;
   temporary.exists = true;
@@ -148,11 +149,16 @@ int WriteTemporary(const std::filesystem::path& folder, const std::string& targe
 // rename, when the other file of the pair may already have been replaced.
 // A file that may not be written is refused too: the rename would replace
 // it all the same, where the old program could not open it for writing.
-int CheckTarget(const std::filesystem::path& target) {
+// mode becomes the permissions that the new file takes: those of the file
+// it replaces, which writing in place kept, or read and write for all
+// (less the umask) for a new one.
+int CheckTarget(const std::filesystem::path& target, mode_t& mode) {
+  mode = 0666;
   struct stat info {};
   if (::stat(target.c_str(), &info) < 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return EINVAL;
+  mode = info.st_mode & 0777;
   return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) < 0 ? errno : 0;
 }
 
@@ -164,6 +170,7 @@ std::optional<FileError> SaveLevelPair(const std::filesystem::path& folder, cons
   const std::string names[2] = {base + ".lvl", base + ".cre"};
   const std::span<const uint8_t> contents[2] = {levelBytes, creatureBytes};
   Temporary temporaries[2];
+  mode_t modes[2] = {0666, 0666};
   std::mt19937 random(std::random_device{}());
 
   auto failWith = [&](int which, int error) -> std::optional<FileError> {
@@ -173,9 +180,10 @@ std::optional<FileError> SaveLevelPair(const std::filesystem::path& folder, cons
   };
 
   for (int which = 0; which < 2; ++which)
-    if (int error = CheckTarget(folder / names[which]); error != 0) return failWith(which, error);
+    if (int error = CheckTarget(folder / names[which], modes[which]); error != 0) return failWith(which, error);
   for (int which = 0; which < 2; ++which)
-    if (int error = WriteTemporary(folder, names[which], contents[which], files, random, temporaries[which]);
+    if (int error =
+            WriteTemporary(folder, names[which], contents[which], modes[which], files, random, temporaries[which]);
         error != 0)
       return failWith(which, error);
   for (int which = 0; which < 2; ++which) {

@@ -105,7 +105,9 @@ struct FileError {
 // over the old names, then the folder is flushed. On a failure before the
 // renames both temporaries are removed and the old pair is as it was. A
 // temporary left by a killed process is hidden and does not end in ".lvl",
-// so no listing of level files shows it.
+// so no listing of level files shows it. A file that is replaced passes
+// its permissions on to the new one; one that may not be written, a folder
+// or anything else but a file of that name refuses the save at once.
 std::optional<FileError> SaveLevelPair(const std::filesystem::path& folder, const std::string& base,
                                        std::span<const uint8_t> levelBytes, std::span<const uint8_t> creatureBytes,
                                        FileLayer& files);

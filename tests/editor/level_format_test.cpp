@@ -276,6 +276,27 @@ TEST_F(LevelFiles, SaveOverALongerFileLeavesNoOldTail) {
   EXPECT_EQ(Read(folder_ / "maze.cre"), newCreatures_);
 }
 
+// Writing in place kept a file's permissions; the new file that replaces it
+// is created with them, so a level kept private does not become readable
+// to all.
+TEST_F(LevelFiles, SaveKeepsThePermissionsOfTheFilesItReplaces) {
+  const mode_t oldMask = ::umask(022);
+  WriteOldPair();
+  fs::permissions(folder_ / "old.lvl", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(folder_ / "old.cre", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const auto error = SaveLevelPair(folder_, "old", newLevel_, newCreatures_, posix_);
+  ASSERT_EQ(SaveLevelPair(folder_, "new", newLevel_, newCreatures_, posix_), std::nullopt);
+  ::umask(oldMask);
+  ASSERT_EQ(error, std::nullopt);
+  EXPECT_EQ(fs::status(folder_ / "old.lvl").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder_ / "old.cre").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // A new pair gets what the umask leaves of read and write for all.
+  const auto fresh = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  EXPECT_EQ(fs::status(folder_ / "new.lvl").permissions(), fresh);
+  EXPECT_EQ(fs::status(folder_ / "new.cre").permissions(), fresh);
+}
+
 // Writes a few bytes per call, as a pipe or a slow disk may.
 class TrickleLayer : public PosixFileLayer {
  public:
