@@ -44,16 +44,19 @@ void TestView(Editor& editor) {
 
   // A button already held when the view opens (the press that chose TEST
   // in the menu) counts only once it has been released: on a fast machine
-  // the old view closed the moment it opened.
-  bool armed = false;
+  // the old view closed the moment it opened. Any other button that goes
+  // down while the view is shown ends it.
+  bool firstReading = true;
+  int16_t heldSinceOpen = 0;
   bool endedByButton = false;
   for (;;) {
     int16_t x = 0, y = 0, buttons = 0;
     services::MouseGetState(machine, x, y, buttons);
     if (!platform::ReadKeyNoWait(machine).empty()) break;
-    if (buttons == 0) {
-      armed = true;
-    } else if (armed) {
+    if (firstReading) heldSinceOpen = buttons;
+    firstReading = false;
+    heldSinceOpen = static_cast<int16_t>(heldSinceOpen & buttons);
+    if ((buttons & ~heldSinceOpen) != 0) {
       endedByButton = true;
       break;
     }

@@ -90,7 +90,9 @@ void AskForBlock(Editor& editor) {
       editor.state.currentBlock = block;
       break;
     }
-    platform::PrintText(editor.machine, "Please type a block number from 0 to 20.", platform::LineEnd::Yes);
+    // Shorter than the 40 columns of the graphics screen, where a full row
+    // and then the line end would leave an empty row.
+    platform::PrintText(editor.machine, "Type a block number, 0 to 20.", platform::LineEnd::Yes);
   }
   RedrawScreen(editor);
 }

@@ -96,6 +96,15 @@ TEST_F(CommandsTest, AfterTheHeldButtonIsReleasedAPressEndsTheTestView) {
   EXPECT_EQ(ed.state.field, field);
 }
 
+TEST_F(CommandsTest, AnotherButtonGoingDownWhileTheHeldOneStaysDownEndsTheTestView) {
+  const editor::LevelField field = ed.state.field;
+  // Left held from before the view, then right pressed as well.
+  host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Press(3).Wait(20).Release().Wait(5);
+  RunPasses();
+  EXPECT_FALSE(TestViewShown()) << "a press while the view was shown did not end it";
+  EXPECT_EQ(ed.state.field, field);
+}
+
 TEST_F(CommandsTest, TestChosenInTheMenuWithTheMouseStaysOpen) {
   host.Click(30, 5).Wait(5).Move(30, 40).Press(1).Wait(30).Release().Wait(30);  // item 4
   RunPasses();

@@ -311,6 +311,10 @@ TEST_F(EventLoopTest, BRefusesANumberWithoutAPicture) {
   host.Key('b').Text("21\r");
   RunPasses();  // asked again: the script runs out at the prompt
   EXPECT_EQ(ed.state.currentBlock, 1);
+  // The refusal takes one line of the 40-column screen: the prompt comes
+  // again on the third row.
+  EXPECT_EQ(machine.text.cursorRow, 2);
+  EXPECT_EQ(machine.text.cursorColumn, 25);
   host.Key('b').Text("-1\r").Text("300\r").Text("abc\r").Text("20\r");
   RunPasses();
   EXPECT_EQ(ed.state.currentBlock, 20);
