@@ -50,6 +50,10 @@ Machine::~Machine() {
 
 void Machine::Poll() {
   host_->Poll(*this);
+  if (closeRequested) {
+    SetMode(VideoMode::Text);
+    throw ProgramExit{0};
+  }
   if (timedWaitFlag == nullptr) return;
   // A wait lasts at most 65,535 x 65,536 us (72 minutes), so a distance of
   // more than half a day between now and the deadline means one of them is

@@ -85,7 +85,8 @@ class Machine {
 
   Host& host() { return *host_; }
 
-  // Every poll of input or clock by the program comes through here.
+  // Every poll of input or clock by the program comes through here. Throws
+  // ProgramExit{0} once the window has been closed.
   void Poll();
   // Start of the next display frame (the vertical retrace).
   void WaitFrame() { host_->WaitFrame(*this); }
@@ -109,6 +110,11 @@ class Machine {
   std::vector<std::filesystem::path> dataFolders;
 
   uint32_t bellCount = 0;
+
+  // The user closed the window. The next poll ends the program the way Q
+  // does (the text screen, status 0), wherever it is waiting: in the menu,
+  // at a prompt or in a message, a close must not be taken for a key.
+  bool closeRequested = false;
 
   // A pending StartTimedWait: bit 7 of *flag is set once the deadline passed.
   uint8_t* timedWaitFlag = nullptr;

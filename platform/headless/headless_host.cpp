@@ -73,6 +73,11 @@ HeadlessHost& HeadlessHost::Wait(int n) {
   return *this;
 }
 
+HeadlessHost& HeadlessHost::CloseWindow() {
+  steps_.push_back(CloseStep{});
+  return *this;
+}
+
 void HeadlessHost::Apply(Machine& machine, Step& step, bool& consumed) {
   consumed = true;
   if (auto* m = std::get_if<MoveStep>(&step)) {
@@ -88,6 +93,8 @@ void HeadlessHost::Apply(Machine& machine, Step& step, bool& consumed) {
       machine.keyboard.ModifierDown(shift::LeftShift, scan::LeftShift);
     else
       machine.keyboard.ModifierUp(shift::LeftShift, scan::LeftShift);
+  } else if (std::holds_alternative<CloseStep>(step)) {
+    machine.closeRequested = true;
   } else if (auto* w = std::get_if<WaitStep>(&step)) {
     if (--w->polls > 0) consumed = false;
   }

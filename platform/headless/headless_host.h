@@ -46,6 +46,7 @@ class HeadlessHost : public Host {
   HeadlessHost& ShiftDown();  // left shift
   HeadlessHost& ShiftUp();
   HeadlessHost& Wait(int polls);  // lets polls pass with no input
+  HeadlessHost& CloseWindow();    // the user closes the window
 
   bool ScriptDone() const { return steps_.empty(); }
   size_t StepsLeft() const { return steps_.size(); }
@@ -70,7 +71,8 @@ class HeadlessHost : public Host {
   struct KeyStep { uint8_t character, scanCode; };
   struct ShiftStep { bool down; };
   struct WaitStep { int polls; };
-  using Step = std::variant<MoveStep, ButtonStep, KeyStep, ShiftStep, WaitStep>;
+  struct CloseStep {};
+  using Step = std::variant<MoveStep, ButtonStep, KeyStep, ShiftStep, WaitStep, CloseStep>;
   void Apply(Machine& machine, Step& step, bool& consumed);
 
   std::deque<Step> steps_;

@@ -240,9 +240,9 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          // Closing the window is the Q key: the program quits its own way.
-          machine.keyboard.KeyDown('Q', ScanCodeOfCharacter('Q'));
-          machine.keyboard.KeyUp(ScanCodeOfCharacter('Q'));
+          // Closing the window quits as Q does, also where Q would only be
+          // a letter typed at a prompt or a key that ends a message.
+          machine.closeRequested = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:

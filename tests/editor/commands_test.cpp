@@ -144,5 +144,45 @@ TEST_F(CommandsTest, QuitEndsAtOnceOnTheTextScreen) {
   EXPECT_TRUE(std::filesystem::is_empty(work)) << "quitting wrote a file";
 }
 
+// Closing the window quits like Q wherever the editor waits, even where Q
+// would be a letter of a name, a key that ends a message, or nothing at all.
+TEST_F(CommandsTest, ClosingTheWindowQuitsWhereverTheEditorWaits) {
+  struct Case {
+    const char* where;
+    void (*before)(platform::HeadlessHost&);
+  };
+  const Case cases[] = {
+      {"the event loop", [](platform::HeadlessHost&) {}},
+      {"the open menu", [](platform::HeadlessHost& h) { h.Click(30, 4); }},
+      {"the save prompt, a name half typed", [](platform::HeadlessHost& h) { h.Key('s').Text("maz"); }},
+      {"the conversion prompt", [](platform::HeadlessHost& h) { h.Key('c').Text("1"); }},
+      {"the test view", [](platform::HeadlessHost& h) { h.Key('t'); }},
+      {"the help viewer", [](platform::HeadlessHost& h) { h.Key('h'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    platform::HeadlessHost caseHost;
+    platform::Machine caseMachine(caseHost);
+    caseMachine.workFolder = work;
+    caseMachine.dataFolders = {MBK_DATA_DIR};
+    editor::Editor caseEditor(caseMachine);
+    caseEditor.state.creatures = ed.state.creatures;
+    caseHost.Wait(10);
+    editor::StartUp(caseEditor);
+    c.before(caseHost);
+    caseHost.Wait(50).CloseWindow();
+    int status = -1;
+    try {
+      for (;;) editor::RunEventPass(caseEditor);
+    } catch (const platform::ProgramExit& exit) {
+      status = exit.status;
+    } catch (const platform::ScriptExhausted&) {
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(caseMachine.mode, platform::VideoMode::Text);
+    EXPECT_TRUE(std::filesystem::is_empty(work)) << "closing the window wrote a file";
+  }
+}
+
 }  // namespace
 }  // namespace editortest

@@ -180,11 +180,11 @@ if start_probe; then
   expect_exit_zero "Q"
 fi
 
-# ---- closing the window is the Q key ----
+# ---- closing the window ends the program, no key typed ----
 if [ -n "$closer" ] && start_probe; then
   "$closer" "$window"
-  expect_line "key 1051"
   expect_exit_zero "closing the window"
+  if grep -q '^key' "$work/out"; then fail "closing the window typed a key: $(tr '\n' '|' <"$work/out")"; fi
 fi
 
 # ---- Escape ----
