@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "tests/support/file_bytes.h"
 #include "platform/headless/headless_host.h"
 
 namespace editor::testing {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using Bytes = testsupport::Bytes;
 
 // A scripted host that can take a picture of the machine in the middle of
 // a script: at the first poll at which only the given number of steps is
@@ -117,19 +118,9 @@ class DialogTest : public ::testing::Test {
     return std::vector<std::string>(rows.begin() + first + 1, rows.begin() + end);
   }
 
-  static Bytes Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Write(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename().string());
-    return names;
-  }
+  static Bytes Read(const fs::path& path) { return testsupport::ReadBytes(path); }
+  static void Write(const fs::path& path, const Bytes& bytes) { testsupport::WriteBytes(path, bytes); }
+  std::set<std::string> Names() const { return testsupport::NamesIn(folder_); }
 
   fs::path folder_;
   CapturingHost host_;

@@ -17,11 +17,13 @@
 #include <random>
 #include <set>
 
+#include "tests/support/file_bytes.h"
+
 namespace editor {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using Bytes = testsupport::Bytes;
 
 // ---- the codec ----
 
@@ -224,19 +226,9 @@ class LevelFiles : public ::testing::Test {
     fs::remove_all(folder_, ec);
   }
 
-  static Bytes Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  static void Write(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename().string());
-    return names;
-  }
+  static Bytes Read(const fs::path& path) { return testsupport::ReadBytes(path); }
+  static void Write(const fs::path& path, const Bytes& bytes) { testsupport::WriteBytes(path, bytes); }
+  std::set<std::string> Names() const { return testsupport::NamesIn(folder_); }
 
   // An old pair on disk, to see that a failed save leaves it alone.
   void WriteOldPair() {
