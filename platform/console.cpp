@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -40,6 +41,47 @@ void PutCell(Machine& machine, int row, int column, uint8_t character) {
       machine.display[offset + x] = (bits & (0x80 >> x)) ? GraphicsTextColour : GraphicsTextBackground;
   }
 }
+
+// The graphics screen has no cursor of its own: while a line is typed
+// there, an underline marks where the next character goes, drawn over the
+// cell and taken away again with what it covered.
+class GraphicsCursor {
+ public:
+  explicit GraphicsCursor(Machine& machine) : machine_(machine) {}
+  ~GraphicsCursor() { Hide(); }
+  GraphicsCursor(const GraphicsCursor&) = delete;
+  GraphicsCursor& operator=(const GraphicsCursor&) = delete;
+
+  void Show() {
+    if (machine_.mode != VideoMode::Graphics || shown_) return;
+    row_ = machine_.text.cursorRow;
+    column_ = machine_.text.cursorColumn;
+    const uint8_t* glyph = &BuiltinFont()[static_cast<uint8_t>('_') * CellSize];
+    for (int y = 0; y < CellSize; ++y)
+      for (int x = 0; x < CellSize; ++x) {
+        uint8_t& pixel = machine_.display[Offset(y, x)];
+        under_[y * CellSize + x] = pixel;
+        if (glyph[y] & (0x80 >> x)) pixel = GraphicsTextColour;
+      }
+    shown_ = true;
+  }
+
+  void Hide() {
+    if (!shown_) return;
+    for (int y = 0; y < CellSize; ++y)
+      for (int x = 0; x < CellSize; ++x) machine_.display[Offset(y, x)] = under_[y * CellSize + x];
+    shown_ = false;
+  }
+
+ private:
+  size_t Offset(int y, int x) const {
+    return static_cast<size_t>((row_ * CellSize + y) * ScreenWidth + column_ * CellSize + x);
+  }
+  Machine& machine_;
+  bool shown_ = false;
+  int row_ = 0, column_ = 0;
+  std::array<uint8_t, CellSize * CellSize> under_{};
+};
 
 void ScrollUp(Machine& machine) {
   if (machine.mode != VideoMode::Graphics) {
@@ -254,8 +296,11 @@ void SetTextCursor(Machine& machine, int row, int column) {
 std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question) {
   PrintText(machine, question == QuestionMark::Yes ? prompt + "? " : prompt, LineEnd::No);
   std::string line;
+  GraphicsCursor cursor(machine);
   for (;;) {
+    cursor.Show();
     uint16_t word = WaitKeyWord(machine);
+    cursor.Hide();
     auto character = static_cast<uint8_t>(word & 0xFF);
     if (character == '\r') break;
     auto& text = machine.text;

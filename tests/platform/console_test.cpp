@@ -197,6 +197,28 @@ TEST_F(ConsoleTest, InputLineOnTheGraphicsScreenEchoesAndErasesCells) {
   EXPECT_EQ(machine.text.cursorRow, 1);
 }
 
+TEST_F(ConsoleTest, InputLineOnTheGraphicsScreenShowsWhereTheNextCharacterGoes) {
+  platform::SetGraphicsMode(machine);
+  std::fill(machine.display.begin(), machine.display.begin() + platform::VisibleBytes, 7);
+  platform::SetTextCursor(machine, 1, 1);
+  // What the screen shows while the prompt waits after "N:1" is typed.
+  std::vector<uint8_t> waiting, after;
+  host.Text("1").SetRefill([&](platform::HeadlessHost& h) {
+    if (waiting.empty()) {
+      waiting = Cell(0, 3);
+      after = Cell(0, 4);
+      h.Text("2").Enter();
+    }
+  });
+  EXPECT_EQ(platform::InputLine(machine, "N:", QuestionMark::No), "12");
+  std::vector<uint8_t> cursor = Glyph('_');
+  for (auto& pixel : cursor) pixel = pixel == 15 ? 15 : 7;
+  EXPECT_EQ(waiting, cursor) << "an underline over the next cell";
+  EXPECT_EQ(after, std::vector<uint8_t>(64, 7));
+  EXPECT_EQ(Cell(0, 3), Glyph('2'));
+  EXPECT_EQ(Cell(0, 4), std::vector<uint8_t>(64, 7)) << "the cursor leaves nothing behind";
+}
+
 TEST_F(ConsoleTest, InputLineLetsScriptExhaustionThrough) {
   host.Text("ab");
   EXPECT_THROW(platform::InputLine(machine, "?", QuestionMark::No), platform::ScriptExhausted);
