@@ -1,5 +1,7 @@
 #include "text/panel.h"
 
+#include "platform/console.h"
+#include "services/drawing.h"
 #include "text/detail/glyph.h"
 #include "text/detail/screen.h"
 
@@ -17,21 +19,20 @@ constexpr int BoxTextColour = 0;
 }  // namespace
 
 void DrawPanel(platform::Machine& machine, int16_t x, int16_t y, int16_t w, int16_t h, int16_t style) {
-  auto& screen = machine.display;
   int right = x + w;
   int bottom = y + h;
-  detail::FillRectClipped(screen, x, y, w + 1, h + 1, PanelFill);
+  services::FillRect(machine.display, x, y, static_cast<int16_t>(w + 1), static_cast<int16_t>(h + 1), PanelFill);
   if (style == Raised) {
-    detail::DrawBoxOutlineClipped(screen, x, y, right, bottom, RaisedOutline);
-    detail::DrawLineClipped(screen, x, y, x, bottom - 1, RaisedEdge);
-    detail::DrawLineClipped(screen, x, y, right - 1, y, RaisedEdge);
+    platform::DrawBoxOutline(machine, x, y, right, bottom, RaisedOutline);
+    platform::DrawLine(machine, x, y, x, bottom - 1, RaisedEdge);
+    platform::DrawLine(machine, x, y, right - 1, y, RaisedEdge);
     // The two corners where the light and the dark edge meet stay panel grey.
-    detail::PutPixelClipped(screen, right, y, PanelFill);
-    detail::PutPixelClipped(screen, x, bottom, PanelFill);
+    detail::PutPixelClipped(machine.display, right, y, PanelFill);
+    detail::PutPixelClipped(machine.display, x, bottom, PanelFill);
   } else {
-    detail::DrawBoxOutlineClipped(screen, x, y, right, bottom, SunkenOutline);
-    detail::DrawLineClipped(screen, x + 1, y + 1, x + 1, bottom - 1, SunkenEdge);
-    detail::DrawLineClipped(screen, x + 1, y + 1, right - 1, y + 1, SunkenEdge);
+    platform::DrawBoxOutline(machine, x, y, right, bottom, SunkenOutline);
+    platform::DrawLine(machine, x + 1, y + 1, x + 1, bottom - 1, SunkenEdge);
+    platform::DrawLine(machine, x + 1, y + 1, right - 1, y + 1, SunkenEdge);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "text/detail/glyph.h"
+#include "services/mouse.h"
 #include "text/detail/screen.h"
 #include "text/keys.h"
 #include "text/panel.h"
@@ -89,15 +90,15 @@ int16_t PopupMenu(platform::Machine& machine, const Font& font, int16_t x, int16
   // first.
   uint16_t heldSinceOpen = detail::ButtonsHeldNow(machine);
 
-  detail::HidePointer(machine);
+  services::MouseHide(machine);
   MenuBox box = DrawMenu(machine, font, x, y, text);
-  detail::ShowPointer(machine);
+  services::MouseShow(machine);
 
   int item = 1;
   DrawMarker(machine, font, box, item);
 
   bool haveReading = false;
-  detail::PointerReading pointer;
+  int16_t px = 0, py = 0, buttons = 0;
   for (;;) {
     int16_t key = ReadKey(machine);
     if (key == KeyUp || key == KeyDown) {
@@ -107,27 +108,28 @@ int16_t PopupMenu(platform::Machine& machine, const Font& font, int16_t x, int16
       else
         item = item + 1 > box.items ? 1 : item + 1;
       DrawMarker(machine, font, box, item);
-      if (haveReading && box.Inside(pointer.x, pointer.y))
-        detail::MovePointer(machine, pointer.x, static_cast<int16_t>(box.PointerRowOf(item)));
+      if (haveReading && box.Inside(px, py))
+        services::MouseSetPosition(machine, px, static_cast<int16_t>(box.PointerRowOf(item)));
     } else if (key == KeyEnter || key == KeyBlank) {
       return static_cast<int16_t>(item);
     } else if (key == KeyEscape) {
       return 0;
     }
 
-    pointer = detail::ReadPointer(machine);
+    services::MouseGetState(machine, px, py, buttons);
     haveReading = true;
-    bool inside = box.Inside(pointer.x, pointer.y);
-    if (inside && box.ItemAt(pointer.y) != item) {
-      detail::HidePointer(machine);
+    bool inside = box.Inside(px, py);
+    if (inside && box.ItemAt(py) != item) {
+      services::MouseHide(machine);
       EraseMarker(machine, font, box, item);
-      item = box.ItemAt(pointer.y);
+      item = box.ItemAt(py);
       DrawMarker(machine, font, box, item);
-      detail::ShowPointer(machine);
+      services::MouseShow(machine);
     }
 
-    heldSinceOpen &= pointer.buttons;
-    if ((pointer.buttons & ~heldSinceOpen) != 0) return inside ? static_cast<int16_t>(item) : 0;
+    const auto held = static_cast<uint16_t>(buttons);
+    heldSinceOpen &= held;
+    if ((held & ~heldSinceOpen) != 0) return inside ? static_cast<int16_t>(item) : 0;
   }
 }
 

@@ -1,6 +1,6 @@
-// The few screen and pointer operations the text module draws and reads
-// with, gathered here so that each has one home. Every drawing helper skips
-// pixels off the 320 x 200 screen instead of wrapping them onto the next row.
+// The two screen and pointer reads the text module needs beyond the
+// services: a pixel that is skipped off the 320 x 200 screen instead of
+// wrapping onto the next row, and the buttons held at this moment.
 #pragma once
 
 #include <cstdint>
@@ -10,25 +10,9 @@
 namespace text::detail {
 
 void PutPixelClipped(platform::Framebuffer& screen, int x, int y, int colour);
-// Fills width x height pixels from (x, y); a size of 0 or less fills nothing.
-void FillRectClipped(platform::Framebuffer& screen, int x, int y, int width, int height, int colour);
-// The outline of the rectangle with corners (x1, y1), (x2, y2), both included.
-void DrawBoxOutlineClipped(platform::Framebuffer& screen, int x1, int y1, int x2, int y2, int colour);
-// A straight line, both end points included.
-void DrawLineClipped(platform::Framebuffer& screen, int x1, int y1, int x2, int y2, int colour);
 
-// The pointer, in screen pixels of the current mode.
-struct PointerReading {
-  int16_t x = 0;
-  int16_t y = 0;
-  uint16_t buttons = 0;
-};
-void HidePointer(platform::Machine& machine);
-void ShowPointer(platform::Machine& machine);
-PointerReading ReadPointer(platform::Machine& machine);
-void MovePointer(platform::Machine& machine, int16_t x, int16_t y);
 // The buttons held at this moment, without taking in new input or
-// consuming any reading.
+// consuming a reading: what the pop-up menu must wait out.
 uint16_t ButtonsHeldNow(const platform::Machine& machine);
 
 }  // namespace text::detail
