@@ -133,13 +133,7 @@ TEST_F(CommandsTest, HelpComesBackToTheEditorScreen) {
 
 TEST_F(CommandsTest, QuitEndsAtOnceOnTheTextScreen) {
   host.Key('Q');
-  int status = -1;
-  try {
-    RunPasses();
-  } catch (const platform::ProgramExit& exit) {
-    status = exit.status;
-  }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ExitStatusOfPasses(), 0);
   EXPECT_EQ(machine.mode, platform::VideoMode::Text);
   EXPECT_TRUE(std::filesystem::is_empty(work)) << "quitting wrote a file";
 }

@@ -60,6 +60,17 @@ class EditorFixture : public ::testing::Test {
     }
   }
 
+  // Event passes as RunPasses runs them; the program's exit status, or -1
+  // when it did not end.
+  int ExitStatusOfPasses() {
+    try {
+      RunPasses();
+    } catch (const platform::ProgramExit& exit) {
+      return exit.status;
+    }
+    return -1;
+  }
+
   void ClickAt(Point p, uint16_t buttons = 1) { host.Click(p.x, p.y, buttons); }
 
   uint8_t Pixel(int x, int y) const { return machine.display[y * 320 + x]; }

@@ -220,13 +220,7 @@ TEST_F(MenuTest, ItemsChosenWithTheKeyboard) {
 TEST_F(MenuTest, QuitChosenWithTheMouseEndsWithStatusZero) {
   OpenMenu();
   host.Move(30, 58).Press(1).Release();  // item 6
-  int status = -1;
-  try {
-    RunPasses();
-  } catch (const platform::ProgramExit& exit) {
-    status = exit.status;
-  }
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ExitStatusOfPasses(), 0);
   EXPECT_EQ(machine.mode, platform::VideoMode::Text);
 }
 
@@ -249,13 +243,7 @@ TEST_P(KeyTest, LettersWorkInBothCases) {
   host.Key(c.key);
   if (c.effect == KeyEffect::Help || c.effect == KeyEffect::TextDialogue) host.Wait(5);
   const uint32_t bells = machine.bellCount;
-  int status = -1;
-  try {
-    RunPasses();
-  } catch (const platform::ProgramExit& exit) {
-    status = exit.status;
-  }
-  EXPECT_EQ(status, c.effect == KeyEffect::Quits ? 0 : -1);
+  EXPECT_EQ(ExitStatusOfPasses(), c.effect == KeyEffect::Quits ? 0 : -1);
   EXPECT_EQ(ed.state.placingCreatures, c.effect == KeyEffect::SwitchesMode ? -1 : 0);
   EXPECT_EQ(ed.state.field.At(10, 10), c.effect == KeyEffect::EmptiesGrid ? 0 : 12);
   bool textScreen = machine.mode == platform::VideoMode::Text;
