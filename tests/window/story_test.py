@@ -60,21 +60,31 @@ def creature_picture(kind):
 # ------------------------------------------------------------- the display
 
 def start_xvfb():
-    for n in range(91, 140):
-        if os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        display = ":%d" % n
-        for _ in range(200):
-            if proc.poll() is not None:
-                break
-            if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0:
-                return proc, display
-            time.sleep(0.02)
+    # Xvfb picks a free display itself and writes its number to the pipe,
+    # which also steps over lock files that a killed server left behind.
+    proc = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    line = proc.stdout.readline().strip()
+    if not line.isdigit():
         proc.kill()
-    raise StoryFailure("could not start Xvfb")
+        raise StoryFailure("could not start Xvfb")
+    display = ":" + line.decode()
+    for _ in range(200):
+        if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return proc, display
+        time.sleep(0.02)
+    stop_xvfb(proc)
+    raise StoryFailure("Xvfb did not answer")
+
+
+def stop_xvfb(proc):
+    # A server ended with SIGTERM removes its lock file; a killed one does not.
+    proc.terminate()
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
 
 
 class Window:
@@ -399,7 +409,7 @@ def main():
         return 1
     finally:
         subprocess.run(["pkill", "-f", PROGRAM], stderr=subprocess.DEVNULL)
-        xvfb.kill()
+        stop_xvfb(xvfb)
         shutil.rmtree(folder, ignore_errors=True)
     print("story passed: screenshots in %s" % OUTDIR)
     return 0
