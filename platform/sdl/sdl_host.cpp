@@ -51,9 +51,11 @@ void SdlHost::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyW
 void SdlHost::CursorDeleter::operator()(SDL_Cursor* cursor) const { SDL_FreeCursor(cursor); }
 void SdlHost::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
-SdlHost::SdlHost() : shownDisplay_(VisibleBytes, 0) { start_ = Micros(); }
+SdlHost::SdlHost(const WindowOptions& options) : options_(options), shownDisplay_(VisibleBytes, 0) {
+  start_ = Micros();
+}
 
-std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::Create(std::string& error, const WindowOptions& options) {
   // Ctrl+C and kill end the program as any other would; an editor may also
   // let the screen saver in.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -97,7 +99,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
     SDL_Quit();
     return nullptr;
   }
-  return std::unique_ptr<SdlHost>(new SdlHost());
+  return std::unique_ptr<SdlHost>(new SdlHost(options));
 }
 
 SdlHost::~SdlHost() {
@@ -131,12 +133,15 @@ ClockReading SdlHost::Now() {
 }
 
 void SdlHost::OpenWindow() {
-  int scale = 2;
+  // A window larger than the screen could not be used whole.
+  int scale = options_.scale > 0 ? options_.scale : 2;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-    scale = std::min(2, FitScale(usable.w, usable.h, ScreenWidth, ScreenHeight));
+    scale = std::min(scale, FitScale(usable.w, usable.h, ScreenWidth, ScreenHeight));
+  fullscreen_ = options_.fullscreen;
+  const uint32_t flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_.reset(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
-                                 ScreenHeight * scale, SDL_WINDOW_RESIZABLE));
+                                 ScreenHeight * scale, flags));
   if (!window_) throw std::runtime_error(std::string("the window could not be opened: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_.get(), ScreenWidth, ScreenHeight);
   mustPresent_ = true;
