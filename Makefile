@@ -2,13 +2,14 @@
 # `make test` builds and runs every test. Both install what is missing first.
 
 PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils
+            libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils \
+            dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS ?= $(shell nproc)
 LEVELS ?= levels
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps run build test asan bench soak fuzz clean
+.PHONY: all deps run build test asan bench soak fuzz package clean
 
 all: build
 
@@ -32,6 +33,11 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The Debian package of the release build: build/release/mbkedit_VERSION_amd64.deb.
+package: build
+	cd build/release && cpack -G DEB
+	@ls build/release/mbkedit_*_amd64.deb
 
 bench: build
 	build/release/bench/mbk_bench
