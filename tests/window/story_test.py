@@ -402,6 +402,9 @@ def main():
             return 77
     xvfb, display = start_xvfb()
     folder = tempfile.mkdtemp(prefix="mbkstory.")
+    # The level the editor keeps goes to a state folder of the test's own.
+    state = tempfile.mkdtemp(prefix="mbkstory-state.")
+    os.environ["XDG_STATE_HOME"] = state
     try:
         story(display, folder)
     except (StoryFailure, AssertionError) as failure:
@@ -411,6 +414,7 @@ def main():
         subprocess.run(["pkill", "-f", PROGRAM], stderr=subprocess.DEVNULL)
         stop_xvfb(xvfb)
         shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(state, ignore_errors=True)
     print("story passed: screenshots in %s" % OUTDIR)
     return 0
 
