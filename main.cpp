@@ -12,10 +12,12 @@
 
 #include "build_version.h"
 #include "editor/editor.h"
-#include "editor/level_format.h"
+#include "editor/screen.h"
+#include "editor/start.h"
 #include "platform/data_folders.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "services/file_system.h"
 #include "services/mouse.h"
 #include "session/command_line.h"
 #include "session/keeping_host.h"
@@ -36,12 +38,12 @@ int Usage(const std::string& error) {
 // The kept level in place of the empty one that start-up made; when there
 // is none, the empty one stays and one line says why.
 void Resume(editor::Editor& editor, const std::filesystem::path& stateFolder) {
-  const session::KeptRead kept = session::ReadKeptLevel(stateFolder);
-  if (!kept.level) {
-    std::fprintf(stderr, "mbkedit: %s; starting with an empty level\n", kept.problem.c_str());
+  const auto kept = session::ReadKeptLevel(editor.files, stateFolder);
+  if (!kept) {
+    std::fprintf(stderr, "mbkedit: %s; starting with an empty level\n", kept.error().message.c_str());
     return;
   }
-  session::PutLevel(*kept.level, editor.state);
+  editor.state.level = *kept;
   services::MouseHide(editor.machine);
   editor::RedrawScreen(editor);
   services::MouseShow(editor.machine);
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
 
   // Caught before the window is made, so that no library takes them first.
   session::CatchEndingSignals();
-  editor::PosixFileLayer files;
+  services::PosixFileSystem files;
   session::LevelKeeper keeper(session::StateFolder(), files, SteadyMicros, std::cerr);
 
   std::string error;
@@ -80,12 +82,12 @@ int main(int argc, char** argv) {
   platform::Machine machine(host);
   machine.dataFolders = platform::DataFoldersOfExecutable();
   if (!options.folder.empty()) machine.workFolder = options.folder;
-  editor::Editor editor(machine);
+  editor::Editor editor(machine, files);
   int status = 1;
   try {
     editor::StartUp(editor);
     if (options.resume) Resume(editor, keeper.folder());
-    keeper.Watch(editor.state);
+    keeper.Watch(editor.state.level);
     for (;;) editor::RunEventPass(editor);
   } catch (const platform::ProgramExit& exit) {
     status = exit.status;

@@ -8,6 +8,9 @@
 #include <system_error>
 #include <utility>
 
+#include "editor/level_format.h"
+#include "editor/level_store.h"
+
 namespace session {
 
 namespace fs = std::filesystem;
@@ -21,29 +24,24 @@ fs::path StateFolder() {
   return {};
 }
 
-LevelBytes BytesOf(const editor::EditorState& state) {
-  return {editor::EncodeLevel(state.field), editor::EncodeCreatures(state.creatures)};
-}
-
-LevelKeeper::LevelKeeper(fs::path folder, editor::FileLayer& files, Clock clock, std::ostream& errors)
+LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors)
     : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors) {}
 
-void LevelKeeper::Watch(const editor::EditorState& state) {
-  state_ = &state;
-  kept_ = seen_ = BytesOf(state);
+void LevelKeeper::Watch(const editor::Level& level) {
+  level_ = &level;
+  kept_ = seen_ = level;
   failed_.reset();
   changedAt_ = clock_();
   nextLook_ = changedAt_ + LookInterval;
 }
 
 void LevelKeeper::Poll() {
-  if (state_ == nullptr) return;
+  if (level_ == nullptr) return;
   const int64_t now = clock_();
   if (now < nextLook_) return;
   nextLook_ = now + LookInterval;
-  LevelBytes bytes = BytesOf(*state_);
-  if (bytes != seen_) {
-    seen_ = std::move(bytes);
+  if (*level_ != seen_) {
+    seen_ = *level_;
     changedAt_ = now;
     return;
   }
@@ -51,11 +49,10 @@ void LevelKeeper::Poll() {
 }
 
 void LevelKeeper::KeepNow() {
-  if (state_ == nullptr) return;
-  const LevelBytes bytes = BytesOf(*state_);
+  if (level_ == nullptr) return;
   // A write that failed is tried once more at the end: the folder may have
   // been put right in the meantime.
-  if (bytes != kept_) Write(bytes);
+  if (*level_ != kept_) Write(*level_);
 }
 
 namespace {
@@ -73,23 +70,23 @@ std::string MakeFolder(const fs::path& folder) {
 
 }  // namespace
 
-void LevelKeeper::Write(const LevelBytes& bytes) {
+void LevelKeeper::Write(const editor::Level& level) {
   std::string problem;
   if (folder_.empty()) {
     problem = "neither XDG_STATE_HOME nor HOME is set";
   } else if (std::string reason = MakeFolder(folder_); !reason.empty()) {
     problem = folder_.string() + ": " + reason;
-  } else if (auto error = editor::SaveLevelPair(folder_, KeptBase, bytes.level, bytes.creatures, files_)) {
-    problem = (folder_ / error->file).string() + ": " + error->reason;
+  } else if (auto saved = editor::SaveLevelPair(files_, folder_, KeptBase, level); !saved) {
+    problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
   }
   if (problem.empty()) {
-    kept_ = bytes;
+    kept_ = level;
     failed_.reset();
     complained_ = false;
     ++writes_;
     return;
   }
-  failed_ = bytes;
+  failed_ = level;
   if (!complained_) {
     errors_ << "mbkedit: the level in memory could not be kept (" << problem
             << "); the editor goes on, but save your work\n"
@@ -98,42 +95,40 @@ void LevelKeeper::Write(const LevelBytes& bytes) {
   }
 }
 
-KeptRead ReadKeptLevel(const fs::path& folder) {
-  if (folder.empty()) return {std::nullopt, "no level was kept: neither XDG_STATE_HOME nor HOME is set"};
+services::Result<editor::Level> ReadKeptLevel(services::FileSystem& files, const fs::path& folder) {
+  using services::Error;
+  using services::Fail;
+  if (folder.empty()) return Fail(Error{"no level was kept: neither XDG_STATE_HOME nor HOME is set"});
   const fs::path levelFile = folder / (std::string(KeptBase) + ".lvl");
   const fs::path creatureFile = folder / (std::string(KeptBase) + ".cre");
-  const editor::ReadResult levelRead = editor::ReadWholeFile(levelFile, editor::LevelFileBytes);
-  if (levelRead.status == editor::ReadStatus::Missing) return {std::nullopt, "no level was kept in " + folder.string()};
-  if (levelRead.status == editor::ReadStatus::Failed)
-    return {std::nullopt, levelFile.string() + " can't be read: " + levelRead.reason};
-  const auto field = editor::DecodeLevel(levelRead.bytes);
   const auto damaged = [](const fs::path& file, const editor::FormatError& error) {
-    return file.string() + " is damaged: offset " + std::to_string(error.offset) + " holds " +
-           std::to_string(error.value) + ", " + error.message;
+    return Error{file.string() + " is damaged: offset " + std::to_string(error.offset) + " holds " +
+                 std::to_string(error.value) + ", " + error.message};
   };
-  if (!field.ok()) return {std::nullopt, damaged(levelFile, field.error())};
 
-  KeptLevel kept{field.value(), {}};
-  const editor::ReadResult creatureRead =
-      editor::ReadWholeFile(creatureFile, editor::CreatureFileBytes(editor::MaxCreatures));
-  // The pair is written level file first; a level without its creature
-  // file has none.
-  if (creatureRead.status == editor::ReadStatus::Failed)
-    return {std::nullopt, creatureFile.string() + " can't be read: " + creatureRead.reason};
-  if (creatureRead.status == editor::ReadStatus::Ok) {
-    const auto creatures = editor::DecodeCreatures(creatureRead.bytes);
-    if (!creatures.ok()) return {std::nullopt, damaged(creatureFile, creatures.error())};
-    kept.creatures = creatures.value();
+  const auto levelRead = services::ReadWholeFile(files, levelFile, editor::LevelFileBytes);
+  if (!levelRead) {
+    if (levelRead.error().missing) return Fail(Error{"no level was kept in " + folder.string()});
+    return Fail(Error{levelFile.string() + " can't be read: " + levelRead.error().reason});
   }
-  return {std::move(kept), {}};
-}
+  const auto field = editor::DecodeLevel(*levelRead);
+  if (!field) return Fail(damaged(levelFile, field.error()));
 
-void PutLevel(const KeptLevel& kept, editor::EditorState& state) {
-  state.field = kept.field;
-  state.creatures = {};
-  state.creatures.count = static_cast<int16_t>(kept.creatures.size());
-  for (size_t i = 0; i < kept.creatures.size(); ++i)
-    state.creatures.Record(static_cast<int>(i) + 1) = kept.creatures[i];
+  editor::Level level;
+  level.field = *field;
+  // The pair is written level file first; a level without its creature
+  // file has no creatures.
+  const auto creatureRead =
+      services::ReadWholeFile(files, creatureFile, editor::CreatureFileBytes(editor::MaxCreatures));
+  if (!creatureRead && !creatureRead.error().missing)
+    return Fail(Error{creatureFile.string() + " can't be read: " + creatureRead.error().reason});
+  if (creatureRead) {
+    const auto creatures = editor::DecodeCreatures(*creatureRead);
+    if (!creatures) return Fail(damaged(creatureFile, creatures.error()));
+    level.creatures.count = static_cast<int16_t>(creatures->size());
+    for (size_t i = 0; i < creatures->size(); ++i) level.creatures.Record(static_cast<int>(i) + 1) = (*creatures)[i];
+  }
+  return level;
 }
 
 }  // namespace session

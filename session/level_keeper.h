@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/level_format.h"
-#include "editor/state.h"
+#include "editor/level.h"
+#include "services/file_system.h"
 
 namespace session {
 
@@ -29,29 +29,20 @@ constexpr int64_t QuietTime = 2'000'000;
 // $HOME/.local/state/mbkedit; empty when neither can be known.
 std::filesystem::path StateFolder();
 
-// The two files' bytes of a level, as a save writes them.
-struct LevelBytes {
-  std::vector<uint8_t> level;
-  std::vector<uint8_t> creatures;
-  bool operator==(const LevelBytes&) const = default;
-};
-LevelBytes BytesOf(const editor::EditorState& state);
-
 class LevelKeeper {
  public:
   // Microseconds of a steady clock.
   using Clock = std::function<int64_t()>;
 
-  LevelKeeper(std::filesystem::path folder, editor::FileLayer& files, Clock clock, std::ostream& errors);
+  LevelKeeper(std::filesystem::path folder, services::FileSystem& files, Clock clock, std::ostream& errors);
 
   // The level to keep from now on. What it holds now counts as kept, so a
   // run that changes nothing never replaces a level kept by an earlier one.
-  void Watch(const editor::EditorState& state);
+  void Watch(const editor::Level& level);
   // At every poll: looks at the level at most every LookInterval and writes
   // it once it has stayed unchanged for QuietTime.
   void Poll();
-  // Writes the level now unless the copy on disk already holds it, or the
-  // same bytes failed to be written a moment ago.
+  // Writes the level now unless the copy on disk already holds it.
   void KeepNow();
 
   const std::filesystem::path& folder() const { return folder_; }
@@ -59,36 +50,25 @@ class LevelKeeper {
   int writes() const { return writes_; }
 
  private:
-  void Write(const LevelBytes& bytes);
+  void Write(const editor::Level& level);
 
   std::filesystem::path folder_;
-  editor::FileLayer& files_;
+  services::FileSystem& files_;
   Clock clock_;
   std::ostream& errors_;
-  const editor::EditorState* state_ = nullptr;
+  const editor::Level* level_ = nullptr;
 
-  LevelBytes kept_;                   // what the state folder holds
-  LevelBytes seen_;                   // the level at the last look
-  std::optional<LevelBytes> failed_;  // bytes whose last write failed
+  editor::Level kept_;                   // what the state folder holds
+  editor::Level seen_;                   // the level at the last look
+  std::optional<editor::Level> failed_;  // the level whose last write failed
   int64_t nextLook_ = 0;
   int64_t changedAt_ = 0;
   bool complained_ = false;  // one line on stderr until a write succeeds again
   int writes_ = 0;
 };
 
-// The kept level read back whole, or why there is none.
-struct KeptLevel {
-  editor::LevelField field;
-  std::vector<editor::CreatureRecord> creatures;
-};
-struct KeptRead {
-  std::optional<KeptLevel> level;
-  std::string problem;  // when there is no level: one line saying why
-};
-KeptRead ReadKeptLevel(const std::filesystem::path& folder);
-
-// Puts a kept level into the editor's state: the grid and the creature
-// table (records past the count are cleared).
-void PutLevel(const KeptLevel& kept, editor::EditorState& state);
+// The kept level read back and checked whole (the grid, and the creatures
+// when their file is there), or one line saying why there is none.
+services::Result<editor::Level> ReadKeptLevel(services::FileSystem& files, const std::filesystem::path& folder);
 
 }  // namespace session

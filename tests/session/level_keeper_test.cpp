@@ -39,20 +39,20 @@ fs::path MakeTempFolder() {
 }
 
 // Every write finds the disk full.
-class FullDisk : public editor::PosixFileLayer {
+class FullDisk : public services::PosixFileSystem {
  public:
-  int Write(int, const uint8_t*, size_t, size_t& written) override {
-    written = 0;
+  int Write(int, const uint8_t*, size_t, size_t& done) override {
+    done = 0;
     return ENOSPC;
   }
 };
 
 // The folder refuses new files, as a read-only one does even for root.
-class ReadOnlyFolder : public editor::PosixFileLayer {
+class ReadOnlyFolder : public services::PosixFileSystem {
  public:
-  int Open(const fs::path& path, int flags, mode_t mode, int& fd) override {
+  int Open(const fs::path& path, int flags, uint32_t mode, int& fd) override {
     if (flags & O_CREAT) return EROFS;
-    return PosixFileLayer::Open(path, flags, mode, fd);
+    return PosixFileSystem::Open(path, flags, mode, fd);
   }
 };
 
@@ -69,7 +69,7 @@ class LevelKeeping : public ::testing::Test {
     fs::remove_all(root, ec);
   }
 
-  LevelKeeper& Keeper(editor::FileLayer& files) {
+  LevelKeeper& Keeper(services::FileSystem& files) {
     keeper.emplace(
         folder, files, [this] { return now; }, errors);
     return *keeper;
@@ -82,18 +82,18 @@ class LevelKeeping : public ::testing::Test {
   }
 
   void GiveLevel() {
-    state.field.At(5, 5) = 1;
-    state.field.At(30, 18) = 20;
-    state.creatures.count = 2;
-    state.creatures.Record(1) = {-1, editor::Mombak, 4, 14};
-    state.creatures.Record(2) = {-1, 3, 6, 14};
+    level.field.At(5, 5) = 1;
+    level.field.At(30, 18) = 20;
+    level.creatures.count = 2;
+    level.creatures.Record(1) = {true, editor::Mombak, 4, 14};
+    level.creatures.Record(2) = {true, 3, 6, 14};
   }
 
   Bytes KeptLevelFile() const { return ReadBytes(folder / "level.lvl"); }
   Bytes KeptCreatureFile() const { return ReadBytes(folder / "level.cre"); }
   bool KeptAsInMemory() const {
-    return fs::exists(folder / "level.lvl") && KeptLevelFile() == editor::EncodeLevel(state.field) &&
-           KeptCreatureFile() == editor::EncodeCreatures(state.creatures);
+    return fs::exists(folder / "level.lvl") && KeptLevelFile() == editor::EncodeLevel(level.field) &&
+           KeptCreatureFile() == editor::EncodeCreatures(level.creatures);
   }
   int ErrorLines() const {
     const std::string text = errors.str();
@@ -103,13 +103,13 @@ class LevelKeeping : public ::testing::Test {
   fs::path root, folder;
   int64_t now = 1'000'000;
   std::ostringstream errors;
-  editor::PosixFileLayer posix;
-  editor::EditorState state;
+  services::PosixFileSystem posix;
+  editor::Level level;
   std::optional<LevelKeeper> keeper;
 };
 
 TEST_F(LevelKeeping, AChangeIsWrittenOnceItHasSettledAndNotBefore) {
-  Keeper().Watch(state);
+  Keeper().Watch(level);
   GiveLevel();
   // Seen at the next look, written at the first look QuietTime after it.
   PollFor(session::QuietTime);
@@ -125,10 +125,10 @@ TEST_F(LevelKeeping, AChangeIsWrittenOnceItHasSettledAndNotBefore) {
 }
 
 TEST_F(LevelKeeping, ADragIsWrittenOnceWhenItIsOver) {
-  Keeper().Watch(state);
+  Keeper().Watch(level);
   // A cell every 100 ms for eight seconds: no write while it goes on.
   for (int step = 0; step < 80; ++step) {
-    state.field.At(2 + step % 29, 2 + step / 29) = 1;
+    level.field.At(2 + step % 29, 2 + step / 29) = 1;
     PollFor(100'000);
   }
   EXPECT_EQ(keeper->writes(), 0);
@@ -142,7 +142,7 @@ TEST_F(LevelKeeping, ALevelNobodyTouchedNeverReplacesTheOneKept) {
   const Bytes earlier(editor::LevelFileBytes, 7), earlierCreatures = {1, 0, 4, 0, 14, 0, 1, 0};
   WriteBytes(folder / "level.lvl", earlier);
   WriteBytes(folder / "level.cre", earlierCreatures);
-  Keeper().Watch(state);  // the empty level of a start without --resume
+  Keeper().Watch(level);  // the empty level of a start without --resume
   PollFor(3 * session::QuietTime);
   keeper->KeepNow();
   EXPECT_EQ(keeper->writes(), 0);
@@ -151,10 +151,10 @@ TEST_F(LevelKeeping, ALevelNobodyTouchedNeverReplacesTheOneKept) {
 }
 
 TEST_F(LevelKeeping, TheEndWritesTheLastChangeAtOnceAndOnlyOnce) {
-  Keeper().Watch(state);
+  Keeper().Watch(level);
   PollFor(session::QuietTime);
   GiveLevel();  // a level without MOMBAK is kept as well
-  state.creatures.Record(1).type = 2;
+  level.creatures.Record(1).type = 2;
   now += 1000;
   keeper->KeepNow();
   EXPECT_TRUE(KeptAsInMemory());
@@ -168,7 +168,7 @@ TEST_F(LevelKeeping, AStateFolderThatCannotBeWrittenCostsOneLineAndNothingElse) 
   ReadOnlyFolder readOnly;
   struct Case {
     const char* what;
-    editor::FileLayer* files;
+    services::FileSystem* files;
     void (*prepare)(const fs::path& folder);
     int error;
   };
@@ -188,12 +188,12 @@ TEST_F(LevelKeeping, AStateFolderThatCannotBeWrittenCostsOneLineAndNothingElse) 
     fs::remove_all(root / "state");
     c.prepare(folder);
     errors.str("");
-    state = {};
-    Keeper(*c.files).Watch(state);
+    level = {};
+    Keeper(*c.files).Watch(level);
     GiveLevel();
-    const editor::EditorState before = state;
+    const editor::Level before = level;
     PollFor(3 * session::QuietTime);
-    state.field.At(9, 9) = 4;  // a later change fails again, silently
+    level.field.At(9, 9) = 4;  // a later change fails again, silently
     PollFor(3 * session::QuietTime);
     keeper->KeepNow();
     EXPECT_EQ(keeper->writes(), 0);
@@ -203,8 +203,8 @@ TEST_F(LevelKeeping, AStateFolderThatCannotBeWrittenCostsOneLineAndNothingElse) 
       EXPECT_NE(errors.str().find(std::strerror(c.error)), std::string::npos) << errors.str();
     }
     // Nothing of the level in memory is lost, and no file is left behind.
-    EXPECT_EQ(state.creatures, before.creatures);
-    EXPECT_EQ(state.field.At(5, 5), 1);
+    EXPECT_EQ(level.creatures, before.creatures);
+    EXPECT_EQ(level.field.At(5, 5), 1);
     std::error_code ec;
     if (fs::is_directory(folder, ec)) {
       EXPECT_TRUE(fs::is_empty(folder)) << "a temporary was left";
@@ -215,12 +215,12 @@ TEST_F(LevelKeeping, AStateFolderThatCannotBeWrittenCostsOneLineAndNothingElse) 
 TEST_F(LevelKeeping, AFolderThatIsPutRightIsWrittenAtTheNextChange) {
   fs::create_directories(folder.parent_path());
   WriteBytes(folder, {1});
-  Keeper().Watch(state);
+  Keeper().Watch(level);
   GiveLevel();
   PollFor(3 * session::QuietTime);
   ASSERT_EQ(ErrorLines(), 1);
   fs::remove(folder);
-  state.field.At(9, 9) = 4;
+  level.field.At(9, 9) = 4;
   PollFor(3 * session::QuietTime);
   EXPECT_TRUE(KeptAsInMemory());
   EXPECT_EQ(ErrorLines(), 1);
@@ -230,7 +230,7 @@ TEST_F(LevelKeeping, AFolderWithoutPermissionIsToldOnce) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into a folder without write permission";
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  Keeper().Watch(state);
+  Keeper().Watch(level);
   GiveLevel();
   PollFor(3 * session::QuietTime);
   keeper->KeepNow();
@@ -239,16 +239,12 @@ TEST_F(LevelKeeping, AFolderWithoutPermissionIsToldOnce) {
 }
 
 TEST_F(LevelKeeping, AKeptLevelReadsBackWhole) {
-  Keeper().Watch(state);
+  Keeper().Watch(level);
   GiveLevel();
   keeper->KeepNow();
-  const session::KeptRead read = session::ReadKeptLevel(folder);
-  ASSERT_TRUE(read.level) << read.problem;
-  editor::EditorState resumed;
-  resumed.creatures.Record(9) = {-1, 5, 20, 10};  // a stale record is cleared
-  session::PutLevel(*read.level, resumed);
-  EXPECT_EQ(resumed.field, state.field);
-  EXPECT_EQ(resumed.creatures, state.creatures);
+  const auto read = session::ReadKeptLevel(posix, folder);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, level);
 }
 
 TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
@@ -275,14 +271,14 @@ TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
     fs::create_directories(folder);
     if (c.level) WriteBytes(folder / "level.lvl", *c.level);
     if (c.creatures) WriteBytes(folder / "level.cre", *c.creatures);
-    const session::KeptRead read = session::ReadKeptLevel(folder);
+    const auto read = session::ReadKeptLevel(posix, folder);
     if (c.problem.empty()) {
-      ASSERT_TRUE(read.level) << read.problem;
-      EXPECT_EQ(editor::EncodeLevel(read.level->field), goodLevel);
-      EXPECT_EQ(static_cast<int>(read.level->creatures.size()), c.creatureCount);
+      ASSERT_TRUE(read) << read.error().message;
+      EXPECT_EQ(editor::EncodeLevel(read->field), goodLevel);
+      EXPECT_EQ(read->creatures.count, c.creatureCount);
     } else {
-      EXPECT_FALSE(read.level);
-      EXPECT_NE(read.problem.find(c.problem), std::string::npos) << read.problem;
+      ASSERT_FALSE(read);
+      EXPECT_NE(read.error().message.find(c.problem), std::string::npos) << read.error().message;
     }
   }
 }
@@ -326,7 +322,7 @@ class EndingSignal : public LevelKeeping, public ::testing::WithParamInterface<i
 
 TEST_P(EndingSignal, KeepsTheLevelThenEndsAsTheSignalWould) {
   const int signal = GetParam();
-  Keeper().Watch(state);
+  Keeper().Watch(level);
   GiveLevel();
   platform::HeadlessHost inner;
   session::KeepingHost host(inner, *keeper);
