@@ -61,7 +61,9 @@ class Editor:
         deadline = time.time() + 20
         while time.time() < deadline and self.id is None:
             if self.proc.poll() is not None:
-                raise DriveFailure("the program ended at start-up with status %d" % self.proc.returncode)
+                self.stderr.close()
+                raise DriveFailure("the program ended at start-up with status %d: %s" %
+                                   (self.proc.returncode, self.stderr_text().strip()))
             out = self.x("search", "--onlyvisible", "--name", "^mbkedit", check=False)
             if out.strip():
                 self.id = out.split()[0]
