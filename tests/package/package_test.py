@@ -98,9 +98,15 @@ def check_command_line(program):
     r = run(program, "--version")
     if r.returncode != 0 or not r.stdout.startswith("mbkedit ") or "commit" not in r.stdout:
         raise PackageFailure("--version said %r (status %d)" % (r.stdout, r.returncode))
-    r = run(program, "--no-such-option")
-    if r.returncode != 2 or "usage:" not in r.stderr:
-        raise PackageFailure("an unknown option gave status %d and %r" % (r.returncode, r.stderr))
+    r = run(program, "--help")
+    if r.returncode != 0 or not r.stdout.startswith("usage: mbkedit") or "--resume" not in r.stdout:
+        raise PackageFailure("--help said %r (status %d)" % (r.stdout, r.returncode))
+    # Refused before any window: no DISPLAY is needed to see it.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    for bad in (["--no-such-option"], ["--scale", "0"], ["/no/such/folder"], ["a", "b"]):
+        r = run(program, *bad, env=env)
+        if r.returncode != 2 or "usage: mbkedit" not in r.stderr or len(r.stderr.splitlines()) != 2:
+            raise PackageFailure("%s gave status %d and %r" % (" ".join(bad), r.returncode, r.stderr))
 
 
 def run_window(root, work):
@@ -110,6 +116,14 @@ def run_window(root, work):
     os.makedirs(levels)
     xvfb, display = drive.start_xvfb()
     try:
+        # The window's first scale, as asked for.
+        ed = drive.Editor(program, display, levels, os.path.join(work, "state"), "--scale", "3")
+        try:
+            size = ed.size()
+            if ed.end("q") != 0 or size != (960, 600):
+                raise PackageFailure("--scale 3 opened a window of %d x %d" % size)
+        finally:
+            ed.kill()
         ed = drive.Editor(program, display, levels, os.path.join(work, "state"))
         try:
             drive.paint_level(ed)

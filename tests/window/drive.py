@@ -80,6 +80,11 @@ class Editor:
             raise DriveFailure("xdotool %s: %s" % (" ".join(args), r.stderr.strip()))
         return r.stdout
 
+    def size(self):
+        out = self.x("getwindowgeometry", "--shell", self.id)
+        vals = dict(line.split("=") for line in out.split() if "=" in line)
+        return int(vals["WIDTH"]), int(vals["HEIGHT"])
+
     def cell(self, c, r):
         """The window's pixels of a grid cell, as bytes."""
         x, y = 2 * 10 * (c - 1), 2 * 10 * (r - 1)
