@@ -142,10 +142,10 @@ std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark 
     cursor.Show();
     const KeyPress key = ReadKeyWait(machine);
     cursor.Hide();
-    auto character = static_cast<uint8_t>(key.character);
-    if (character == '\r') break;
+    if (key.Is('\r')) break;
     auto& text = machine.text;
-    if (character == '\b') {
+    const auto character = static_cast<uint8_t>(key.character);
+    if (key.Is('\b')) {
       if (line.empty() || text.cursorColumn == 0) continue;
       line.pop_back();
       --text.cursorColumn;
