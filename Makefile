@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 LEVELS ?= levels
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps run build test asan bench soak fuzz clean
+.PHONY: all deps run build test asan nosdl bench soak fuzz clean
 
 all: build
 
@@ -32,6 +32,12 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# Everything but the window (no SDL needed), and every test that needs no window.
+nosdl: deps
+	cmake --preset nosdl
+	cmake --build --preset nosdl -j $(JOBS)
+	ctest --preset nosdl -j $(JOBS)
 
 bench: build
 	build/release/bench/mbk_bench
