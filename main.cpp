@@ -6,9 +6,11 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "editor/start.h"
 #include "platform/data_folders.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "services/file_system.h"
 
 int main() {
   std::string error;
@@ -20,7 +22,8 @@ int main() {
   platform::Machine machine(*host);
   machine.dataFolders = platform::DataFoldersOfExecutable();
   try {
-    editor::Editor editor(machine);
+    services::PosixFileSystem files;
+    editor::Editor editor(machine, files);
     editor::Start(editor);
   } catch (const platform::ProgramExit& exit) {
     return exit.status;

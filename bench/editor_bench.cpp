@@ -7,7 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "editor/commands.h"
+#include "editor/creatures.h"
+#include "editor/dialogues.h"
 #include "editor/editor.h"
+#include "editor/images.h"
+#include "editor/painting.h"
+#include "editor/screen.h"
+#include "editor/screen_layout.h"
+#include "editor/start.h"
 #include "platform/headless/headless_host.h"
 
 namespace {
@@ -16,7 +24,8 @@ namespace {
 struct Session {
   platform::HeadlessHost host;
   platform::Machine machine{host};
-  editor::Editor editor{machine};
+  services::PosixFileSystem files;
+  editor::Editor editor{machine, files};
   bool started = false;
   Session() {
     std::string pattern = (std::filesystem::temp_directory_path() / "mbk_bench.XXXXXX").string();
@@ -31,7 +40,7 @@ struct Session {
     // A level with walls and items, so the redraw is not of empty cells only.
     for (int row = editor::FirstRow; row <= editor::LastRow; ++row)
       for (int column = editor::FirstColumn; column <= editor::LastColumn; ++column)
-        editor.state.field.At(column, row) = static_cast<int16_t>((column * 7 + row * 3) % 21);
+        editor.state.level.field.At(column, row) = static_cast<int16_t>((column * 7 + row * 3) % 21);
   }
   ~Session() {
     std::error_code ec;
@@ -42,10 +51,10 @@ struct Session {
 void BM_RedrawScreen(benchmark::State& state) {
   auto s = std::make_unique<Session>();
   if (!s->started) return state.SkipWithError("the data files are not built");
-  s->editor.state.placingCreatures = static_cast<int16_t>(state.range(0) ? -1 : 0);
+  s->editor.state.mode = state.range(0) ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks;
   for (int i = 1; i <= 3; ++i) {
-    s->editor.state.creatures.Record(i) = {-1, static_cast<int16_t>(i), static_cast<int16_t>(4 * i), 6};
-    s->editor.state.creatures.count = static_cast<int16_t>(i);
+    s->editor.state.level.creatures.Record(i) = {true, static_cast<int16_t>(i), static_cast<int16_t>(4 * i), 6};
+    s->editor.state.level.creatures.count = static_cast<int16_t>(i);
   }
   for (auto _ : state) {
     editor::RedrawScreen(s->editor);
@@ -58,13 +67,13 @@ void BM_PaintCell(benchmark::State& state) {
   auto s = std::make_unique<Session>();
   if (!s->started) return state.SkipWithError("the data files are not built");
   // The level holds border pieces all over, so joining has neighbours to shape.
-  s->machine.keyboard.shiftFlags = static_cast<uint16_t>(state.range(0) ? platform::shift::LeftShift : 0);
+  const editor::Joining joining = state.range(0) ? editor::Joining::On : editor::Joining::Off;
   s->editor.state.currentBlock = 1;
   int cell = 0;
   for (auto _ : state) {
     auto column = static_cast<int16_t>(2 + cell % 29);
     auto row = static_cast<int16_t>(2 + cell / 29);
-    editor::PaintCell(s->editor, column, row);
+    editor::PaintCell(s->editor, column, row, joining);
     cell = (cell + 1) % editor::CellCount;
     benchmark::DoNotOptimize(s->machine.display.data());
   }

@@ -1,6 +1,9 @@
 #include <string>
 
-#include "editor/editor.h"
+#include "editor/dialogues.h"
+
+#include "editor/screen.h"
+#include "editor/start.h"
 #include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"

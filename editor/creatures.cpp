@@ -1,9 +1,10 @@
-// Placing and removing creatures, within the two limits of the table: at
-// most fifteen creatures, and at most one MOMBAK, always in record 1.
 #include <string>
 #include <utility>
 
-#include "editor/editor.h"
+#include "editor/creatures.h"
+
+#include "editor/screen.h"
+#include "editor/screen_layout.h"
 #include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
@@ -34,7 +35,7 @@ void Refuse(Editor& editor, int16_t x, int16_t y, const std::string& message) {
 }  // namespace
 
 void PlaceCreature(Editor& editor, int16_t column, int16_t row) {
-  CreatureTable& creatures = editor.state.creatures;
+  CreatureTable& creatures = editor.state.level.creatures;
   int16_t type = editor.state.currentCreature;
 
   services::MouseHide(editor.machine);
@@ -51,7 +52,7 @@ void PlaceCreature(Editor& editor, int16_t column, int16_t row) {
   CellPoint origin = CellOrigin(column, row);
   services::PutImageTransparent(editor.machine.display, origin.x, origin.y,
                                 services::ConstImage(editor.state.creatureImages.Picture(1, type)));
-  creatures.Record(creatures.count) = CreatureRecord{-1, type, column, row};
+  creatures.Record(creatures.count) = CreatureRecord{true, type, column, row};
   // A new MOMBAK goes to the front; the creature that was first goes last.
   if (type == Mombak && creatures.Record(1).type != Mombak)
     std::swap(creatures.Record(1), creatures.Record(creatures.count));
@@ -59,7 +60,7 @@ void PlaceCreature(Editor& editor, int16_t column, int16_t row) {
 }
 
 RemovalOutcome RemoveCreatureAt(Editor& editor, int16_t column, int16_t row) {
-  CreatureTable& creatures = editor.state.creatures;
+  CreatureTable& creatures = editor.state.level.creatures;
   int found = 0;
   for (int i = 1; i <= creatures.count; ++i) {
     if (creatures.Record(i).column == column && creatures.Record(i).row == row) {
@@ -69,7 +70,7 @@ RemovalOutcome RemoveCreatureAt(Editor& editor, int16_t column, int16_t row) {
   }
   if (found == 0) return RemovalOutcome::NoneFound;
 
-  creatures.Record(found).inUse = 0;
+  creatures.Record(found).inUse = false;
   RemovalOutcome outcome = RemovalOutcome::RemovedLast;
   if (found != creatures.count) {
     // The last creature fills the gap; the removed one lies beyond count.

@@ -1,15 +1,19 @@
 // One pass of the event loop: the mouse once, acted on by the region under
 // the pointer and the placing mode, then one key without waiting.
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
+#include "editor/commands.h"
+#include "editor/creatures.h"
+#include "editor/dialogues.h"
+#include "editor/painting.h"
+#include "editor/screen.h"
+#include "editor/start.h"
 #include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
+#include "text/keys.h"
 #include "text/popup_menu.h"
 
 namespace editor {
@@ -19,14 +23,11 @@ namespace {
 // The whole mask is compared: both buttons together are neither.
 constexpr int16_t LeftButton = 1;
 constexpr int16_t RightButton = 2;
-constexpr int16_t SelectorTop = 189;
+constexpr uint16_t ShiftKeys = 3;  // right shift, left shift
 
-const std::string MenuText = "NEW     <N>`LOAD    <L>`SAVE    <S>`TEST    <T>`CHANGE  <X>`QUIT    <Q>`HELP    <H>";
 // Room for the 101 x 71 area under the menu (7,175 bytes) and then some,
 // as the old program reserved.
 constexpr size_t MenuSaveBytes = 8002;
-
-enum class MenuItem : int16_t { None = 0, New, Load, Save, Test, Change, Quit, Help };
 
 void PutMenuAreaBack(Editor& editor, const std::vector<uint8_t>& saved) {
   services::MouseHide(editor.machine);
@@ -40,87 +41,17 @@ void RunMenu(Editor& editor) {
   services::GetImage(editor.machine.display, 0, 10, 100, 80, services::Image(saved));
   services::MouseShow(editor.machine);
 
-  auto item = static_cast<MenuItem>(text::PopupMenu(editor.machine, editor.font, 0, 10, MenuText));
+  const int item = text::PopupMenu(editor.machine, editor.font, 0, 10, MenuText());
   // The press that chose the item, or left the menu, is still held: it is
   // waited out here, or the next pass would paint a cell under the menu.
   int16_t x = 0, y = 0;
   WaitForButtonRelease(editor, x, y);
 
-  switch (item) {
-    case MenuItem::New:
-      PutMenuAreaBack(editor, saved);
-      NewField(editor);
-      break;
-    case MenuItem::Load:
-      LoadLevel(editor);
-      break;
-    case MenuItem::Save:
-      SaveLevel(editor);
-      break;
-    case MenuItem::Test:
-      TestView(editor);
-      break;
-    case MenuItem::Change:
-      PutMenuAreaBack(editor, saved);
-      ConvertBlocks(editor);
-      break;
-    case MenuItem::Quit:
-      QuitEditor(editor);
-    case MenuItem::Help:
-      ShowHelp(editor);
-      break;
-    default:
-      PutMenuAreaBack(editor, saved);
-      break;
-  }
-}
-
-void SwitchMode(Editor& editor) {
-  editor.state.placingCreatures = static_cast<int16_t>(~editor.state.placingCreatures);
-  RedrawScreen(editor);
-}
-
-// Only blocks that have a picture are accepted, so none without one reaches
-// the grid or a level file; the old program took any number.
-void AskForBlock(Editor& editor) {
-  platform::SetTextCursor(editor.machine, 1, 1);
-  for (;;) {
-    int16_t block = platform::InputNumber(editor.machine, "Enter new type of block :", platform::QuestionMark::No);
-    if (IsBlock(block)) {
-      editor.state.currentBlock = block;
-      break;
-    }
-    // Shorter than the 40 columns of the graphics screen, where a full row
-    // and then the line end would leave an empty row.
-    platform::PrintText(editor.machine, "Type a block number, 0 to 20.", platform::LineEnd::Yes);
-  }
-  RedrawScreen(editor);
-}
-
-void DispatchKey(Editor& editor, std::string key) {
-  // The whole key text is compared: an extended key, two characters long,
-  // matches no letter.
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  if (key == "C") {
-    ConvertBlocks(editor);
-  } else if (key == "L") {
-    LoadLevel(editor);
-  } else if (key == "S") {
-    SaveLevel(editor);
-  } else if (key == "N") {
-    NewField(editor);
-  } else if (key == "Q") {
-    QuitEditor(editor);
-  } else if (key == "H") {
-    ShowHelp(editor);
-  } else if (key == "T") {
-    TestView(editor);
-  } else if (key == "M") {
-    SwitchMode(editor);
-  } else if (key == "B") {
-    AskForBlock(editor);
-  }
+  const std::optional<Command> command = CommandForMenuItem(item);
+  if (!command) return PutMenuAreaBack(editor, saved);
+  for (const CommandEntry& entry : Commands())
+    if (entry.command == *command && entry.area == MenuArea::PutBack) PutMenuAreaBack(editor, saved);
+  RunCommand(editor, *command);
 }
 
 void SelectBlock(Editor& editor, int16_t block) {
@@ -137,6 +68,12 @@ void SelectCreature(Editor& editor, int16_t type) {
 
 enum class PassGoesOn { No, Yes };
 
+// Shift is read once, before the cell is painted, so that painting never
+// polls (a poll may end the program) half way through a cell.
+Joining ShiftJoining(Editor& editor) {
+  return (text::KeyboardFlags(editor.machine) & ShiftKeys) != 0 ? Joining::On : Joining::Off;
+}
+
 void BlockModeMouse(Editor& editor, int16_t x, int16_t y, int16_t buttons) {
   EditorState& state = editor.state;
   Cell cell = CellAtPoint(x, y);
@@ -144,16 +81,16 @@ void BlockModeMouse(Editor& editor, int16_t x, int16_t y, int16_t buttons) {
     state.targetColumn = cell.column;
     state.targetRow = cell.row;
     // No wait for the release: a held button paints a trail, one cell a pass.
-    if (buttons == LeftButton) PaintCell(editor, state.targetColumn, state.targetRow);
-    if (buttons == RightButton) SelectBlock(editor, state.field.At(cell.column, cell.row));
+    if (buttons == LeftButton) PaintCell(editor, state.targetColumn, state.targetRow, ShiftJoining(editor));
+    if (buttons == RightButton) SelectBlock(editor, state.level.field.At(cell.column, cell.row));
   }
-  if (y >= SelectorTop && x <= 209) {
+  if (BlockSelector.Contains(x, y)) {
     if (buttons == LeftButton) {
       services::MouseHide(editor.machine);
-      SelectBlock(editor, static_cast<int16_t>(x / 10));
+      SelectBlock(editor, BlockInSelector(x));
       services::MouseShow(editor.machine);
     } else if (buttons == RightButton) {
-      ShowBlockInfo(editor, static_cast<int16_t>(x / 10));
+      ShowBlockInfo(editor, BlockInSelector(x));
     }
   }
 }
@@ -180,9 +117,9 @@ PassGoesOn CreatureModeMouse(Editor& editor, int16_t& x, int16_t& y, int16_t but
     // a press came in just then, and that press was lost; we skip it.
     if (buttons != 0) WaitForButtonRelease(editor, x, y);
   }
-  if (y >= SelectorTop && buttons == LeftButton && x <= 69) {
+  if (CreatureSelector.Contains(x, y) && buttons == LeftButton) {
     services::MouseHide(editor.machine);
-    SelectCreature(editor, static_cast<int16_t>(x / 10 + 1));
+    SelectCreature(editor, CreatureInSelector(x));
     services::MouseShow(editor.machine);
   }
   return PassGoesOn::Yes;
@@ -202,24 +139,24 @@ void RunEventPass(Editor& editor) {
   int16_t x = 0, y = 0, buttons = 0;
   services::MouseGetState(editor.machine, x, y, buttons);
 
-  if (editor.state.placingCreatures == 0) {
+  if (editor.state.mode == PlacingMode::Blocks) {
     BlockModeMouse(editor, x, y, buttons);
   } else if (CreatureModeMouse(editor, x, y, buttons) == PassGoesOn::No) {
     return;
   }
 
-  if (y < 10 && buttons == LeftButton) {
-    if (x <= 65) {
+  if (buttons == LeftButton) {
+    if (MenuButton.Contains(x, y)) {
       RunMenu(editor);
-    } else if (x >= 67 && x < 193) {
+    } else if (ModeButton.Contains(x, y)) {
       // The mode changes when the button comes up, not when it goes down.
       WaitForButtonRelease(editor, x, y);
       SwitchMode(editor);
     }
   }
 
-  std::string key = platform::ReadKeyNoWait(editor.machine);
-  if (!key.empty()) DispatchKey(editor, key);
+  const std::string key = platform::ReadKeyNoWait(editor.machine);
+  if (const std::optional<Command> command = CommandForKey(key)) RunCommand(editor, *command);
 }
 
 }  // namespace editor

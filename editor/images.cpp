@@ -2,12 +2,8 @@
 // program.
 #include "editor/images.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -45,23 +41,6 @@ constexpr std::array<PictureFile, 16> PictureFiles = {{
 }};
 constexpr int SecondEn7Slot = 23;
 
-// Reads until the span is full or the file ends; the rest of the span keeps
-// its bytes. False on a read error, with the reason.
-bool ReadInto(int fd, std::span<uint8_t> destination, std::string& reason) {
-  size_t got = 0;
-  while (got < destination.size()) {
-    ssize_t n = ::read(fd, destination.data() + got, destination.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A picture whose size does not fit its 104-byte slot would make drawing
 // read past the slot; the old program trusted the files.
 bool FitsSlot(std::span<const uint8_t> slot) {
@@ -81,20 +60,14 @@ std::string CheckPictures(const char* name, std::span<const uint8_t> bytes) {
 }
 
 // The palette file as stored: a short file gives 0 for every missing byte.
-bool ReadPaletteFile(const platform::Machine& machine, platform::Palette& palette, std::string& reason) {
-  std::string path = platform::FindDataFile(machine, "MAIN.PAL").string();
-  // Only opened for reading: a read must never create a file.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
+services::Result<platform::Palette> ReadPaletteFile(Editor& editor) {
+  auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(editor.machine, "MAIN.PAL"), 768);
+  if (!read) return services::Fail(services::Error{"MAIN.PAL: " + read.error().reason});
   std::array<uint8_t, 768> bytes{};
-  bool read = ReadInto(fd, bytes, reason);
-  ::close(fd);
-  if (!read) return false;
+  std::copy(read->begin(), read->end(), bytes.begin());
+  platform::Palette palette;
   for (int i = 0; i < 256; ++i) palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
-  return true;
+  return palette;
 }
 
 void ApplyPalette(platform::Machine& machine, const platform::Palette& palette) {
@@ -104,52 +77,45 @@ void ApplyPalette(platform::Machine& machine, const platform::Palette& palette) 
 
 }  // namespace
 
-std::string LoadImages(Editor& editor) {
+services::Status LoadImages(Editor& editor) {
   platform::Machine& machine = editor.machine;
   EditorState& state = editor.state;
   for (const PictureFile& file : PictureFiles) {
-    // Opened for reading only, unlike the old program's read-write open:
-    // installed data files are not the user's to write, and a read must
-    // never create a file.
-    std::string path = platform::FindDataFile(machine, file.name).string();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string(file.name) + ": " + std::strerror(errno);
-    std::span<uint8_t> destination =
+    // "en7.blk" holds two slots: the second continues where the first ends.
+    std::span<uint8_t> first =
         file.slot == 0 ? std::span<uint8_t>(state.blockImages.bytes) : state.creatureImages.Slot(file.slot);
-    std::string fault;
-    if (!ReadInto(fd, destination, fault)) fault = std::string(file.name) + ": " + fault;
-    if (fault.empty()) fault = CheckPictures(file.name, destination);
-    if (fault.empty() && file.slot == 7) {
-      // The second half continues where the first ended.
-      std::span<uint8_t> second = state.creatureImages.Slot(SecondEn7Slot);
-      if (!ReadInto(fd, second, fault)) fault = std::string(file.name) + ": " + fault;
-      if (fault.empty()) fault = CheckPictures(file.name, second);
-    }
-    ::close(fd);
-    if (!fault.empty()) return fault;
+    std::span<uint8_t> second = file.slot == 7 ? state.creatureImages.Slot(SecondEn7Slot) : std::span<uint8_t>();
+    auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(machine, file.name),
+                                        first.size() + second.size());
+    if (!read) return services::Fail(services::Error{std::string(file.name) + ": " + read.error().reason});
+    // A short file fills only the slots it reaches; the rest keep their bytes.
+    const std::span<const uint8_t> bytes = *read;
+    const size_t inFirst = std::min(bytes.size(), first.size());
+    std::copy_n(bytes.begin(), inFirst, first.begin());
+    std::copy(bytes.begin() + inFirst, bytes.end(), second.begin());
+    for (std::span<uint8_t> slot : {first, second})
+      if (std::string fault = CheckPictures(file.name, slot); !fault.empty()) return services::Fail(services::Error{fault});
   }
   return {};
 }
 
-std::string CheckPaletteFile(const platform::Machine& machine) {
-  platform::Palette palette;
-  std::string reason;
-  if (!ReadPaletteFile(machine, palette, reason)) return "MAIN.PAL: " + reason;
+services::Status CheckPaletteFile(Editor& editor) {
+  auto palette = ReadPaletteFile(editor);
+  if (!palette) return services::Fail(palette.error());
   return {};
 }
 
-bool LoadPalette(Editor& editor) {
-  platform::Palette palette;
-  std::string reason;
-  if (ReadPaletteFile(editor.machine, palette, reason)) {
-    editor.lastPalette = palette;
-    ApplyPalette(editor.machine, palette);
-    return true;
+services::Status LoadPalette(Editor& editor) {
+  auto palette = ReadPaletteFile(editor);
+  if (palette) {
+    editor.lastPalette = *palette;
+    ApplyPalette(editor.machine, *palette);
+    return {};
   }
   // The mode switch has just reset the colours; the ones last read are
   // better than the defaults.
   if (editor.lastPalette) ApplyPalette(editor.machine, *editor.lastPalette);
-  return false;
+  return services::Fail(palette.error());
 }
 
 }  // namespace editor

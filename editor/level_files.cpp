@@ -1,6 +1,12 @@
-#include "editor/level_files.h"
-
+// Loading and saving a level: the dialogues on the text screen with the
+// old program's prompts and messages, and the lines that tell a missing
+// file, a damaged file or a failure of the file system.
 #include <string>
+
+#include "editor/dialogues.h"
+#include "editor/level_format.h"
+#include "editor/level_store.h"
+#include "editor/screen.h"
 
 #include "platform/console.h"
 #include "services/mouse.h"
@@ -87,18 +93,19 @@ void LoadLevel(Editor& editor) {
   // Both files are read and checked before anything changes, and a read
   // never creates a file.
   const std::string levelName = name + ".lvl";
-  const ReadResult levelRead = ReadWholeFile(platform::InWorkFolder(machine, levelName), LevelFileBytes);
-  if (levelRead.status == ReadStatus::Missing) {
+  const auto levelRead =
+      services::ReadWholeFile(editor.files, platform::InWorkFolder(machine, levelName), LevelFileBytes);
+  if (!levelRead && levelRead.error().missing) {
     Line(editor, "");
     Line(editor, "There is no level file " + levelName + ".");
     return CancelLoad(editor);
   }
-  if (levelRead.status == ReadStatus::Failed) {
-    TellUnreadable(editor, levelName, levelRead.reason);
+  if (!levelRead) {
+    TellUnreadable(editor, levelName, levelRead.error().reason);
     return CancelLoad(editor);
   }
-  const auto field = DecodeLevel(levelRead.bytes);
-  if (!field.ok()) {
+  const auto field = DecodeLevel(*levelRead);
+  if (!field) {
     TellDamage(editor, levelName, field.error());
     return CancelLoad(editor);
   }
@@ -108,41 +115,36 @@ void LoadLevel(Editor& editor) {
   Line(editor, "");
   if (answer == 'y') {
     const std::string creatureName = name + ".cre";
-    const ReadResult creatureRead =
-        ReadWholeFile(platform::InWorkFolder(machine, creatureName), CreatureFileBytes(MaxCreatures));
-    if (creatureRead.status == ReadStatus::Missing) {
+    const auto creatureRead = services::ReadWholeFile(editor.files, platform::InWorkFolder(machine, creatureName),
+                                                      CreatureFileBytes(MaxCreatures));
+    if (!creatureRead && creatureRead.error().missing) {
       // The grid is still loaded; the creatures stay as they were.
       Line(editor, "There is no creature file " + creatureName + "; the creatures stay as they were.");
-    } else if (creatureRead.status == ReadStatus::Failed) {
-      TellUnreadable(editor, creatureName, creatureRead.reason);
+    } else if (!creatureRead) {
+      TellUnreadable(editor, creatureName, creatureRead.error().reason);
       return CancelLoad(editor);
     } else {
-      const auto creatures = DecodeCreatures(creatureRead.bytes);
-      if (!creatures.ok()) {
+      const auto creatures = DecodeCreatures(*creatureRead);
+      if (!creatures) {
         TellDamage(editor, creatureName, creatures.error());
         return CancelLoad(editor);
       }
       // Records past the new count keep what they held before.
-      CreatureTable& table = editor.state.creatures;
+      CreatureTable& table = editor.state.level.creatures;
       table.count = static_cast<int16_t>(creatures.value().size());
       for (size_t i = 0; i < creatures.value().size(); ++i)
         table.Record(static_cast<int>(i) + 1) = creatures.value()[i];
     }
   }
-  editor.state.field = field.value();
+  editor.state.level.field = field.value();
   Line(editor, "Loading field completed. Press any key ..");
   platform::WaitKeyPress(machine);
   RestoreEditorScreen(editor);
 }
 
 void SaveLevel(Editor& editor) {
-  PosixFileLayer files;
-  SaveLevelThrough(editor, files);
-}
-
-void SaveLevelThrough(Editor& editor, FileLayer& files) {
   platform::Machine& machine = editor.machine;
-  if (!HasMombak(editor.state.creatures)) {
+  if (!HasMombak(editor.state.level.creatures)) {
     // The pointer is hidden while the box is drawn, so that moving it away
     // afterwards does not put back the pixels that were under it.
     services::MouseHide(machine);
@@ -164,11 +166,10 @@ void SaveLevelThrough(Editor& editor, FileLayer& files) {
     return InterruptSave(editor);
   }
 
-  const auto error = SaveLevelPair(machine.workFolder, name, EncodeLevel(editor.state.field),
-                                   EncodeCreatures(editor.state.creatures), files);
-  if (error) {
+  const auto saved = SaveLevelPair(editor.files, machine.workFolder, name, editor.state.level);
+  if (!saved) {
     Line(editor, "");
-    Line(editor, error->file + " could not be written: " + error->reason);
+    Line(editor, saved.error().file + " could not be written: " + saved.error().reason);
     return InterruptSave(editor);
   }
   Line(editor, "");

@@ -1,12 +1,11 @@
-// Painting blocks into the grid, and the joining of border lines that a
-// held shift key adds to it.
 #include <algorithm>
 
-#include "editor/editor.h"
+#include "editor/painting.h"
+
+#include "editor/screen_layout.h"
 #include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
-#include "text/keys.h"
 
 namespace editor {
 
@@ -18,7 +17,6 @@ const int16_t BorderShapeTable[16] = {2, 2, 1, 11, 2, 2, 9, 7, 1, 10, 1, 4, 8, 6
 namespace {
 
 constexpr int16_t GridLineColour = 7;
-constexpr uint16_t ShiftKeys = 3;  // right shift, left shift
 
 bool BorderAt(const LevelField& field, int column, int row) {
   return InGrid(column, row) && IsBorderPiece(field.At(column, row));
@@ -40,7 +38,7 @@ void OutlineCell(Editor& editor, CellPoint origin) {
 }  // namespace
 
 void JoinBorderLines(Editor& editor, int16_t column, int16_t row) {
-  LevelField& field = editor.state.field;
+  LevelField& field = editor.state.level.field;
   for (int r = std::max<int>(row - 1, FirstRow); r <= std::min<int>(row + 1, LastRow); ++r) {
     for (int c = std::max<int>(column - 1, FirstColumn); c <= std::min<int>(column + 1, LastColumn); ++c) {
       bool besideOrSelf = (c == column) || (r == row);
@@ -56,19 +54,19 @@ void JoinBorderLines(Editor& editor, int16_t column, int16_t row) {
   }
 }
 
-void PaintCell(Editor& editor, int16_t column, int16_t row) {
+void PaintCell(Editor& editor, int16_t column, int16_t row, Joining joining) {
   platform::Machine& machine = editor.machine;
   EditorState& state = editor.state;
   CellPoint origin = CellOrigin(column, row);
 
   services::MouseHide(machine);
-  state.field.At(column, row) = state.currentBlock;
+  state.level.field.At(column, row) = state.currentBlock;
   // The current block stays as chosen even when joining re-shapes the
   // painted cell, so that the selector bar, which painting does not redraw,
   // keeps outlining the block that a paint stores.
-  if ((text::KeyboardFlags(machine) & ShiftKeys) != 0) JoinBorderLines(editor, column, row);
+  if (joining == Joining::On) JoinBorderLines(editor, column, row);
   services::FillRect(machine.display, origin.x, origin.y, 10, 10, 0);
-  int16_t block = state.field.At(column, row);
+  int16_t block = state.level.field.At(column, row);
   // Block 0 leaves the cell black, where a full redraw shows picture 0.
   if (block > 0 && IsBlock(block))
     services::PutImage(machine.display, origin.x, origin.y, services::ConstImage(state.blockImages.Picture(block)));

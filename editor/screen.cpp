@@ -5,7 +5,10 @@
 #include <span>
 #include <string>
 
-#include "editor/editor.h"
+#include "editor/screen.h"
+
+#include "editor/images.h"
+#include "editor/screen_layout.h"
 #include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
@@ -20,7 +23,6 @@ namespace {
 constexpr int16_t GridLineColour = 7;
 constexpr int16_t SelectedColour = 15;
 constexpr int16_t LabelColour = 14;
-constexpr int16_t SelectorTop = 189;
 
 // A cell's picture with the grid line on its left: PutImage and then the
 // line, in effect. The grid lies wholly on the screen, so the usual 10 x 10
@@ -55,7 +57,7 @@ void DrawGrid(Editor& editor) {
   for (int row = FirstRow; row <= LastRow; ++row) {
     for (int column = FirstColumn; column <= LastColumn; ++column) {
       CellPoint origin = CellOrigin(column, row);
-      int16_t block = state.field.At(column, row);
+      int16_t block = state.level.field.At(column, row);
       if (IsBlock(block)) {
         PutCellPicture(screen, origin, state.blockImages.Picture(block));
       } else {
@@ -71,18 +73,18 @@ void DrawGrid(Editor& editor) {
 }
 
 void DrawLabel(Editor& editor, const std::string& label) {
-  int16_t x = 210;
+  int16_t x = LabelX;
   text::DrawString(editor.machine.display, editor.font, label, x, 0, LabelColour);
 }
 
 }  // namespace
 
 void OutlineBlockSelector(Editor& editor, int16_t block, int16_t colour) {
-  platform::DrawBoxOutline(editor.machine, 10 * block, SelectorTop, 10 * block + 10, 199, colour);
+  platform::DrawBoxOutline(editor.machine, 10 * block, SelectorTop, 10 * block + 10, BlockSelector.bottom, colour);
 }
 
 void OutlineCreatureSelector(Editor& editor, int16_t type, int16_t colour) {
-  platform::DrawBoxOutline(editor.machine, 10 * type - 10, SelectorTop, 10 * type, 199, colour);
+  platform::DrawBoxOutline(editor.machine, 10 * type - 10, SelectorTop, 10 * type, CreatureSelector.bottom, colour);
 }
 
 void RedrawScreen(Editor& editor) {
@@ -95,7 +97,7 @@ void RedrawScreen(Editor& editor) {
   services::FillRect(screen, 0, 0, 320, 200, 0);
   DrawGrid(editor);
 
-  if (state.placingCreatures != 0) {
+  if (state.mode == PlacingMode::Creatures) {
     for (int16_t type = 1; type <= CreatureTypes; ++type) {
       services::PutImage(screen, static_cast<int16_t>(10 * type - 10), SelectorTop,
                          services::ConstImage(state.creatureImages.Picture(1, type)));
@@ -103,8 +105,8 @@ void RedrawScreen(Editor& editor) {
     }
     DrawLabel(editor, "PLACING CREATURES");
     // In table order: a later record covers an earlier one on the same cell.
-    for (int i = 1; i <= state.creatures.count && i <= MaxCreatures; ++i) {
-      const CreatureRecord& record = state.creatures.Record(i);
+    for (int i = 1; i <= state.level.creatures.count && i <= MaxCreatures; ++i) {
+      const CreatureRecord& record = state.level.creatures.Record(i);
       if (record.type < 1 || record.type > CreatureTypes) continue;
       CellPoint origin = CellOrigin(record.column, record.row);
       services::PutImageTransparent(screen, origin.x, origin.y,
@@ -122,14 +124,15 @@ void RedrawScreen(Editor& editor) {
   }
 
   text::MessageBox(machine, editor.font, 0, 0, "   MENU   ", text::Raised);
-  text::MessageBox(machine, editor.font, 67, 0,
-                   state.placingCreatures != 0 ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES", text::Raised);
+  text::MessageBox(machine, editor.font, ModeButton.left, 0,
+                   state.mode == PlacingMode::Creatures ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES", text::Raised);
   services::MouseShow(machine);
 }
 
 void RestoreEditorScreen(Editor& editor) {
   platform::SetGraphicsMode(editor.machine);
-  LoadPalette(editor);
+  // A palette file that has become unreadable keeps the colours last read.
+  (void)LoadPalette(editor);
   services::MouseReset(editor.machine);
   services::MouseShow(editor.machine);
   RedrawScreen(editor);

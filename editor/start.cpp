@@ -4,7 +4,9 @@
 #include <iostream>
 #include <string>
 
-#include "editor/editor.h"
+#include "editor/start.h"
+
+#include "editor/commands.h"
 #include "editor/images.h"
 #include "platform/console.h"
 #include "services/mouse.h"
@@ -24,25 +26,23 @@ namespace {
 void StartUp(Editor& editor) {
   EditorState& state = editor.state;
   // The image arrays are zero-filled by their construction.
-  state.placingCreatures = 0;
+  state.mode = PlacingMode::Blocks;
   state.targetColumn = 2;
   state.targetRow = 2;
   state.currentBlock = 1;
   state.currentCreature = Mombak;
 
-  if (std::string fault = LoadImages(editor); !fault.empty()) StopAtStartUp(fault);
+  if (auto images = LoadImages(editor); !images) StopAtStartUp(images.error().message);
 
-  state.fontName = "scr13";
-  text::FontLoadResult font = text::LoadFont(editor.machine, editor.font, state.fontName);
-  state.fontName.clear();
-  if (!font.ok) StopAtStartUp(font.message);
+  if (auto font = text::LoadFont(editor.machine, editor.files, editor.font, "scr13"); !font)
+    StopAtStartUp(font.error().message);
 
   // The old program read the palette only after the switch and took a
   // missing file as all black; we refuse to start without it.
-  if (std::string fault = CheckPaletteFile(editor.machine); !fault.empty()) StopAtStartUp(fault);
+  if (auto palette = CheckPaletteFile(editor); !palette) StopAtStartUp(palette.error().message);
 
   platform::SetGraphicsMode(editor.machine);
-  LoadPalette(editor);
+  (void)LoadPalette(editor);  // just checked
   services::MouseReset(editor.machine);
   services::MouseShow(editor.machine);
   NewField(editor);

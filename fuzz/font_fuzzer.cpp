@@ -8,8 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::Machine machine(host);
   machine.workFolder = fuzzsupport::WorkFolder();
   text::Font font;
-  auto result = text::LoadFont(machine, font, "fz");
-  if (result.ok) {
+  services::PosixFileSystem files;
+  auto result = text::LoadFont(machine, files, font, "fz");
+  if (result) {
     if (font.glyphWidth < 1 || font.glyphWidth > 8 || font.glyphHeight < 1 || font.glyphHeight > 16) std::abort();
     machine.SetMode(platform::VideoMode::Graphics);
     int16_t x = 300;

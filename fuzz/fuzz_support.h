@@ -12,7 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "editor/commands.h"
+#include "editor/creatures.h"
+#include "editor/dialogues.h"
 #include "editor/editor.h"
+#include "editor/images.h"
+#include "editor/painting.h"
+#include "editor/screen.h"
+#include "editor/screen_layout.h"
+#include "editor/start.h"
 #include "platform/headless/headless_host.h"
 #include "tests/support/invariants.h"
 
@@ -36,7 +44,8 @@ inline void WriteFile(const std::filesystem::path& path, const uint8_t* data, si
 struct Session {
   platform::HeadlessHost host;
   platform::Machine machine{host};
-  editor::Editor editor{machine};
+  services::PosixFileSystem files;
+  editor::Editor editor{machine, files};
   Session() {
     machine.workFolder = WorkFolder();
     machine.dataFolders = {MBK_DATA_DIR};

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   fuzzsupport::RequireInvariants(s->editor.state);
   // Whatever was loaded must draw: creatures are shown in creature mode.
-  s->editor.state.placingCreatures = -1;
+  s->editor.state.mode = editor::PlacingMode::Creatures;
   try {
     editor::RedrawScreen(s->editor);
   } catch (const platform::ScriptExhausted&) {

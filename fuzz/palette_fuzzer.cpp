@@ -5,7 +5,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto folder = fuzzsupport::WorkFolder();
   fuzzsupport::WriteFile(folder / "MAIN.PAL", data, size);
   auto s = fuzzsupport::FreshSession();
-  editor::LoadPalette(s->editor);
+  (void)editor::LoadPalette(s->editor);
   std::filesystem::remove(folder / "MAIN.PAL");
   for (const auto& c : s->machine.palette)
     if (c.r > 63 || c.g > 63 || c.b > 63) std::abort();

@@ -8,14 +8,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::WriteFile(folder / name, data, size);
   auto s = fuzzsupport::FreshSession();
   s->host.Wait(1000);
-  std::string fault = editor::LoadImages(s->editor);
+  const auto loaded = editor::LoadImages(s->editor);
   std::filesystem::remove(folder / name);
-  if (!fault.empty()) return 0;
+  if (!loaded) return 0;
   try {
-    s->editor.state.creatures.count = 1;
-    s->editor.state.creatures.Record(1) = {-1, 7, 2, 2};
+    s->editor.state.level.creatures.count = 1;
+    s->editor.state.level.creatures.Record(1) = {true, 7, 2, 2};
     for (int16_t mode : {int16_t{0}, int16_t{-1}}) {
-      s->editor.state.placingCreatures = mode;
+      s->editor.state.mode = mode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks;
       editor::RedrawScreen(s->editor);
     }
     editor::TestView(s->editor);

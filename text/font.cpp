@@ -1,12 +1,7 @@
 #include "text/font.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <system_error>
 #include <vector>
 
 #include "text/detail/glyph.h"
@@ -24,20 +19,9 @@ constexpr int MaxGlyphHeight = 16;
 int UsableWidth(const Font& font) { return std::clamp<int>(font.glyphWidth, 0, MaxGlyphWidth); }
 int UsableHeight(const Font& font) { return std::clamp<int>(font.glyphHeight, 0, MaxGlyphHeight); }
 
-// Reads up to buffer.size() bytes; the count read, or -1 with errno set.
-ssize_t ReadAll(int fd, std::vector<uint8_t>& buffer) {
-  size_t got = 0;
-  while (got < buffer.size()) {
-    ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
+services::Status Refuse(const std::string& file, const std::string& fault) {
+  return services::Fail(services::Error{file + ": " + fault});
 }
-
-FontLoadResult Refuse(const std::string& file, const std::string& fault) { return {false, file + ": " + fault}; }
 
 }  // namespace
 
@@ -55,23 +39,20 @@ void DrawGlyph(platform::Framebuffer& screen, const Font& font, int code, int x,
 
 }  // namespace detail
 
-FontLoadResult LoadFont(platform::Machine& machine, Font& font, const std::string& baseName) {
+services::Status LoadFont(platform::Machine& machine, services::FileSystem& files, Font& font,
+                          const std::string& baseName) {
   std::string name = baseName + ".FNT";
   std::string file = platform::FindDataFile(machine, name).string();
 
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    if (err == ENOENT) return Refuse(file, "font file not found");
-    return Refuse(file, "font file cannot be opened: " + std::generic_category().message(err));
-  }
   // The header and every glyph the header asks for; bytes after them are
   // never read.
-  std::vector<uint8_t> bytes(2 + 256 * MaxGlyphHeight);
-  ssize_t got = ReadAll(fd, bytes);
-  int readError = errno;
-  ::close(fd);
-  if (got < 0) return Refuse(file, "font file cannot be read: " + std::generic_category().message(readError));
+  auto read = services::ReadWholeFile(files, file, 2 + 256 * MaxGlyphHeight);
+  if (!read) {
+    if (read.error().missing) return Refuse(file, "font file not found");
+    return Refuse(file, "font file cannot be read: " + read.error().reason);
+  }
+  const std::vector<uint8_t>& bytes = *read;
+  const size_t got = bytes.size();
   if (got < 2) return Refuse(file, "font file ends before its glyph width and height");
 
   int width = bytes[0];
@@ -86,11 +67,11 @@ FontLoadResult LoadFont(platform::Machine& machine, Font& font, const std::strin
   Font loaded = font;
   loaded.glyphWidth = static_cast<int16_t>(width);
   loaded.glyphHeight = static_cast<int16_t>(height);
-  size_t glyphBytes = std::min<size_t>(static_cast<size_t>(got) - 2, 256 * static_cast<size_t>(height));
+  size_t glyphBytes = std::min<size_t>(got - 2, 256 * static_cast<size_t>(height));
   for (size_t j = 0; j < glyphBytes; ++j)
     loaded.glyphs[j / static_cast<size_t>(height)][j % static_cast<size_t>(height)] = bytes[2 + j];
   font = loaded;
-  return {true, {}};
+  return {};
 }
 
 void DrawChar(platform::Framebuffer& screen, const Font& font, int16_t code, int16_t x, int16_t y, int16_t colour) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "services/file_system.h"
 
 namespace text {
 
@@ -17,16 +18,13 @@ struct Font {
   std::array<std::array<uint8_t, 16>, 256> glyphs{};
 };
 
-struct FontLoadResult {
-  bool ok = false;
-  std::string message;  // names the file and the fault when !ok
-};
-
 // Loads base name + ".FNT" (a data file: the current folder, then the data
 // folders). A missing or unreadable file, or W outside 1..8 or H outside
-// 1..16, is refused and leaves the font as it was. A file that ends early
+// 1..16, is refused (the error names the file and the fault) and leaves
+// the font as it was. A file that ends early
 // keeps the rows that were read.
-FontLoadResult LoadFont(platform::Machine& machine, Font& font, const std::string& baseName);
+services::Status LoadFont(platform::Machine& machine, services::FileSystem& files, Font& font,
+                          const std::string& baseName);
 
 // Lit pixels only; pixels off the screen are skipped, never wrapped.
 void DrawChar(platform::Framebuffer& screen, const Font& font, int16_t code, int16_t x, int16_t y, int16_t colour);

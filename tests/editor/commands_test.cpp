@@ -11,11 +11,11 @@ class CommandsTest : public EditorFixture {
   void SetUp() override {
     EditorFixture::SetUp();
     Start();
-    for (int c = 5; c <= 15; ++c) ed.state.field.At(c, 8) = 1;
-    ed.state.field.At(20, 12) = 16;
-    ed.state.creatures.count = 2;
-    ed.state.creatures.Record(1) = {-1, 1, 6, 6};
-    ed.state.creatures.Record(2) = {-1, 3, 20, 12};
+    for (int c = 5; c <= 15; ++c) ed.state.level.field.At(c, 8) = 1;
+    ed.state.level.field.At(20, 12) = 16;
+    ed.state.level.creatures.count = 2;
+    ed.state.level.creatures.Record(1) = {true, 1, 6, 6};
+    ed.state.level.creatures.Record(2) = {true, 3, 20, 12};
     editor::RedrawScreen(ed);
     host.Move(250, 184);
     RunPasses();
@@ -24,11 +24,11 @@ class CommandsTest : public EditorFixture {
 };
 
 TEST_F(CommandsTest, NewEmptiesTheGridAndKeepsTheCreatures) {
-  const editor::CreatureTable creatures = ed.state.creatures;
+  const editor::CreatureTable creatures = ed.state.level.creatures;
   host.Key('n');
   RunPasses();
-  for (int16_t cell : ed.state.field.cells()) ASSERT_EQ(cell, 0);
-  EXPECT_EQ(ed.state.creatures, creatures);
+  for (int16_t cell : ed.state.level.field.cells()) ASSERT_EQ(cell, 0);
+  EXPECT_EQ(ed.state.level.creatures, creatures);
   EXPECT_TRUE(CellShowsBlock(10, 8, 0));
   EXPECT_TRUE(machine.mouse.Visible());
 }
@@ -51,26 +51,26 @@ TEST_F(CommandsTest, TheTestViewShowsTheLevelAlone) {
   origin = editor::CellOrigin(20, 12);
   for (int i = 0; i < 100; ++i)
     ASSERT_EQ(Pixel(origin.x + i % 10, origin.y + i / 10), creature[4 + i] != 0 ? creature[4 + i] : jewel[4 + i]);
-  EXPECT_EQ(ed.state.placingCreatures, 0);
+  EXPECT_EQ(ed.state.mode, editor::PlacingMode::Blocks);
 }
 
 TEST_F(CommandsTest, AKeyEndsTheTestViewAndIsTaken) {
-  const editor::LevelField field = ed.state.field;
+  const editor::LevelField field = ed.state.level.field;
   host.Key('T').Wait(10).Key('n').Wait(10);
   RunPasses();
   EXPECT_FALSE(TestViewShown());
-  EXPECT_EQ(ed.state.field, field) << "the key that ended the view reached the event loop";
+  EXPECT_EQ(ed.state.level.field, field) << "the key that ended the view reached the event loop";
   EXPECT_TRUE(CellShowsBlock(10, 8, 1));
 }
 
 TEST_F(CommandsTest, AClickEndsTheTestViewAndPaintsNothing) {
-  const editor::LevelField field = ed.state.field;
+  const editor::LevelField field = ed.state.level.field;
   editor::Cell empty{25, 15};
   Point at = CellCentre(empty.column, empty.row);
   host.Key('t').Wait(10).Move(at.x, at.y).Press(1).Wait(40).Release().Wait(5);
   RunPasses();
   EXPECT_FALSE(TestViewShown());
-  EXPECT_EQ(ed.state.field, field);
+  EXPECT_EQ(ed.state.level.field, field);
   EXPECT_TRUE(CellShowsBlock(empty.column, empty.row, 0));
 }
 
@@ -88,21 +88,21 @@ TEST_F(CommandsTest, TheReleaseOfAButtonHeldWhenTheTestViewOpensDoesNotEndIt) {
 }
 
 TEST_F(CommandsTest, AfterTheHeldButtonIsReleasedAPressEndsTheTestView) {
-  const editor::LevelField field = ed.state.field;
+  const editor::LevelField field = ed.state.level.field;
   host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Release().Wait(20);
   host.Move(CellCentre(25, 15).x, CellCentre(25, 15).y).Press(1).Wait(20).Release();
   RunPasses();
   EXPECT_FALSE(TestViewShown());
-  EXPECT_EQ(ed.state.field, field);
+  EXPECT_EQ(ed.state.level.field, field);
 }
 
 TEST_F(CommandsTest, AnotherButtonGoingDownWhileTheHeldOneStaysDownEndsTheTestView) {
-  const editor::LevelField field = ed.state.field;
+  const editor::LevelField field = ed.state.level.field;
   // Left held from before the view, then right pressed as well.
   host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Press(3).Wait(20).Release().Wait(5);
   RunPasses();
   EXPECT_FALSE(TestViewShown()) << "a press while the view was shown did not end it";
-  EXPECT_EQ(ed.state.field, field);
+  EXPECT_EQ(ed.state.level.field, field);
 }
 
 TEST_F(CommandsTest, TestChosenInTheMenuWithTheMouseStaysOpen) {
@@ -159,8 +159,9 @@ TEST_F(CommandsTest, ClosingTheWindowQuitsWhereverTheEditorWaits) {
     platform::Machine caseMachine(caseHost);
     caseMachine.workFolder = work;
     caseMachine.dataFolders = {MBK_DATA_DIR};
-    editor::Editor caseEditor(caseMachine);
-    caseEditor.state.creatures = ed.state.creatures;
+    services::PosixFileSystem caseFiles;
+    editor::Editor caseEditor(caseMachine, caseFiles);
+    caseEditor.state.level.creatures = ed.state.level.creatures;
     caseHost.Wait(10);
     editor::StartUp(caseEditor);
     c.before(caseHost);

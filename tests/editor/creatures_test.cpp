@@ -43,7 +43,7 @@ struct CreatureCase {
 std::vector<Creature> Records(const editor::CreatureTable& table) {
   std::vector<Creature> records;
   for (int i = 1; i <= table.count; ++i) {
-    EXPECT_EQ(table.Record(i).inUse, -1) << "record " << i;
+    EXPECT_TRUE(table.Record(i).inUse) << "record " << i;
     records.push_back({table.Record(i).type, table.Record(i).column, table.Record(i).row});
   }
   return records;
@@ -62,10 +62,10 @@ class CreatureTest : public EditorFixture, public testing::WithParamInterface<Cr
     Start();
     host.Key('m');
     RunPasses();
-    ASSERT_EQ(ed.state.placingCreatures, -1);
+    ASSERT_EQ(ed.state.mode, editor::PlacingMode::Creatures);
     for (const Creature& creature : GetParam().before) {
-      auto& record = ed.state.creatures.Record(++ed.state.creatures.count);
-      record = {-1, static_cast<int16_t>(creature.type), static_cast<int16_t>(creature.column),
+      auto& record = ed.state.level.creatures.Record(++ed.state.level.creatures.count);
+      record = {true, static_cast<int16_t>(creature.type), static_cast<int16_t>(creature.column),
                 static_cast<int16_t>(creature.row)};
     }
     editor::RedrawScreen(ed);
@@ -90,7 +90,7 @@ TEST_P(CreatureTest, KeepsTheTableWithinItsLimits) {
   Screen before = PlayUpToTheLastClick();
   uint32_t bells = machine.bellCount;
   RunPasses();
-  EXPECT_EQ(Records(ed.state.creatures), c.after);
+  EXPECT_EQ(Records(ed.state.level.creatures), c.after);
   if (!c.message) {
     EXPECT_EQ(machine.bellCount, bells);
     return;
@@ -110,11 +110,11 @@ TEST_P(RefusalTest, EndsOnAKeyThatIsTaken) {
   const CreatureCase& c = GetParam();
   PlayUpToTheLastClick();
   // 'n' would empty the grid if it reached the event loop.
-  ed.state.field.At(20, 15) = 12;
+  ed.state.level.field.At(20, 15) = 12;
   host.Wait(20).Key('n').Move(250, 185);
   RunPasses();
-  EXPECT_EQ(ed.state.field.At(20, 15), 12);
-  EXPECT_EQ(Records(ed.state.creatures), c.after);
+  EXPECT_EQ(ed.state.level.field.At(20, 15), 12);
+  EXPECT_EQ(Records(ed.state.level.creatures), c.after);
   EXPECT_TRUE(machine.mouse.Visible());
   EXPECT_TRUE(CellShowsBlock(20, 15, 12)) << "the screen was redrawn";
 }
@@ -163,13 +163,13 @@ class CreatureFixture : public EditorFixture {
 };
 
 TEST_F(CreatureFixture, ARightClickOnAnEmptyCellDrawsNothing) {
-  ed.state.creatures.count = 1;
-  ed.state.creatures.Record(1) = {-1, 2, 5, 5};
+  ed.state.level.creatures.count = 1;
+  ed.state.level.creatures.Record(1) = {true, 2, 5, 5};
   editor::RedrawScreen(ed);
   Screen before = Visible();
   ClickAt(CellCentre(6, 5), 2);
   RunPasses();
-  EXPECT_EQ(ed.state.creatures.count, 1);
+  EXPECT_EQ(ed.state.level.creatures.count, 1);
   EXPECT_EQ(Visible(), before);
 }
 
@@ -177,13 +177,13 @@ TEST_F(CreatureFixture, ALeftDragPlacesOneCreatureWhereTheButtonWentDown) {
   Point from = CellCentre(5, 5), to = CellCentre(15, 5);
   host.Move(from.x, from.y).Press(1).Move(to.x, to.y).Wait(30).Release();
   RunPasses();
-  ASSERT_EQ(ed.state.creatures.count, 1);
-  EXPECT_EQ(ed.state.creatures.Record(1).column, 5);
-  EXPECT_EQ(ed.state.creatures.Record(1).row, 5);
+  ASSERT_EQ(ed.state.level.creatures.count, 1);
+  EXPECT_EQ(ed.state.level.creatures.Record(1).column, 5);
+  EXPECT_EQ(ed.state.level.creatures.Record(1).row, 5);
 }
 
 TEST_F(CreatureFixture, APlacedCreatureIsDrawnOverItsBlock) {
-  ed.state.field.At(7, 7) = 12;
+  ed.state.level.field.At(7, 7) = 12;
   editor::RedrawScreen(ed);
   ClickAt({10 * 3 - 5, 194});  // type 3
   ClickAt(CellCentre(7, 7));
@@ -199,15 +199,15 @@ TEST_F(CreatureFixture, APlacedCreatureIsDrawnOverItsBlock) {
 }
 
 TEST_F(CreatureFixture, CreaturesShowOnlyWhilePlacingCreatures) {
-  ed.state.creatures.count = 1;
-  ed.state.creatures.Record(1) = {-1, 4, 9, 9};
+  ed.state.level.creatures.count = 1;
+  ed.state.level.creatures.Record(1) = {true, 4, 9, 9};
   host.Key('m');
   RunPasses();
   EXPECT_TRUE(CellShowsBlock(9, 9, 0));
   host.Key('m');
   RunPasses();
   EXPECT_FALSE(CellShowsBlock(9, 9, 0));
-  EXPECT_EQ(ed.state.creatures.count, 1);
+  EXPECT_EQ(ed.state.level.creatures.count, 1);
 }
 
 }  // namespace

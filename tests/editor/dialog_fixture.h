@@ -15,8 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands.h"
+#include "editor/creatures.h"
+#include "editor/dialogues.h"
 #include "editor/editor.h"
+#include "editor/images.h"
+#include "editor/painting.h"
+#include "editor/screen.h"
+#include "editor/screen_layout.h"
+#include "editor/start.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/switchable_files.h"
 #include "platform/headless/headless_host.h"
 
 namespace editor::testing {
@@ -126,7 +135,8 @@ class DialogTest : public ::testing::Test {
   CapturingHost host_;
   std::optional<size_t> markedSteps_;
   platform::Machine machine_{host_};
-  Editor editor_{machine_};
+  testsupport::SwitchableFiles files_;
+  Editor editor_{machine_, files_};
 };
 
 }  // namespace editor::testing

@@ -81,7 +81,7 @@ TEST_F(BlockInfo, TheClosingKeyIsNoCommand) {
   RightClickOnSelector(5);
   host_.Release().Key('m');  // M would switch to placing creatures
   Run();
-  EXPECT_EQ(editor_.state.placingCreatures, 0);
+  EXPECT_EQ(editor_.state.mode, editor::PlacingMode::Blocks);
   EXPECT_EQ(machine_.keyboard.Queued(), 0u);
 }
 
@@ -92,7 +92,7 @@ TEST_F(BlockInfo, TheClickThatClosesTheBoxPaintsNothing) {
   RightClickOnSelector(16);
   host_.Release().Move(100, 100).Press(1).Wait(30).Release().Wait(10);
   Run();
-  EXPECT_EQ(editor_.state.field, LevelField{});
+  EXPECT_EQ(editor_.state.level.field, LevelField{});
   EXPECT_EQ(editor_.state.currentBlock, 12);
 }
 
@@ -102,10 +102,10 @@ class Conversion : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    editor_.state.field.At(2, 2) = 5;
-    editor_.state.field.At(30, 18) = 5;
-    editor_.state.field.At(10, 10) = 16;
-    before_ = editor_.state.field;
+    editor_.state.level.field.At(2, 2) = 5;
+    editor_.state.level.field.At(30, 18) = 5;
+    editor_.state.level.field.At(10, 10) = 16;
+    before_ = editor_.state.level.field;
   }
   void Convert(const std::string& from, const std::string& to) {
     host_.Key('c').Text(from).Enter().Text(to).Enter();
@@ -118,24 +118,24 @@ TEST_F(Conversion, AnAbsentBlockOrABlockIntoItselfChangesNothing) {
   for (const auto& [from, to] : {std::pair{"13", "2"}, std::pair{"5", "5"}}) {
     SCOPED_TRACE(std::string(from) + " to " + to);
     Convert(from, to);
-    EXPECT_EQ(editor_.state.field, before_);
+    EXPECT_EQ(editor_.state.level.field, before_);
     EXPECT_EQ(machine_.mode, platform::VideoMode::Graphics);
   }
 }
 
 TEST_F(Conversion, EmptyCellsBecomeItems) {
-  editor_.state.placingCreatures = -1;
+  editor_.state.mode = editor::PlacingMode::Creatures;
   Convert("0", "12");
   for (int row = FirstRow; row <= LastRow; ++row)
     for (int column = FirstColumn; column <= LastColumn; ++column) {
       const int16_t old = before_.At(column, row);
-      ASSERT_EQ(editor_.state.field.At(column, row), old == 0 ? 12 : old) << column << ", " << row;
+      ASSERT_EQ(editor_.state.level.field.At(column, row), old == 0 ? 12 : old) << column << ", " << row;
     }
   // Back on the editor screen in the mode it was in, the pointer shown.
   EXPECT_EQ(machine_.mode, platform::VideoMode::Graphics);
-  EXPECT_EQ(editor_.state.placingCreatures, -1);
+  EXPECT_EQ(editor_.state.mode, editor::PlacingMode::Creatures);
   EXPECT_TRUE(machine_.mouse.Visible());
-  EXPECT_EQ(editor_.state.creatures, CreatureTable{});
+  EXPECT_EQ(editor_.state.level.creatures, CreatureTable{});
 }
 
 TEST_F(Conversion, NumbersWithoutAPictureAreAskedForAgain) {
@@ -157,9 +157,9 @@ TEST_F(Conversion, NumbersWithoutAPictureAreAskedForAgain) {
   const auto rows = Rows();
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
 
-  EXPECT_EQ(editor_.state.field.At(2, 2), 18);
-  EXPECT_EQ(editor_.state.field.At(30, 18), 18);
-  EXPECT_EQ(editor_.state.field.At(10, 10), 16);
+  EXPECT_EQ(editor_.state.level.field.At(2, 2), 18);
+  EXPECT_EQ(editor_.state.level.field.At(30, 18), 18);
+  EXPECT_EQ(editor_.state.level.field.At(10, 10), 16);
 }
 
 // The menu reaches the three dialogues: the item's first prompt appears.
@@ -169,8 +169,8 @@ struct MenuCase {
 };
 
 TEST_F(DialogTest, MenuItemsOpenTheDialogues) {
-  editor_.state.creatures.count = 1;
-  editor_.state.creatures.Record(1) = {-1, Mombak, 4, 4};
+  editor_.state.level.creatures.count = 1;
+  editor_.state.level.creatures.Record(1) = {true, Mombak, 4, 4};
   for (const MenuCase& c :
        {MenuCase{1, "Enter level to load (no extension!)? "}, MenuCase{2, "Save field to file (no extension !) "},
         MenuCase{4, "What's the number of the block that has to be changed? "}}) {

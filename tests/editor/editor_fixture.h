@@ -12,7 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "editor/commands.h"
+#include "editor/creatures.h"
+#include "editor/dialogues.h"
 #include "editor/editor.h"
+#include "editor/images.h"
+#include "editor/painting.h"
+#include "editor/screen.h"
+#include "editor/screen_layout.h"
+#include "editor/start.h"
 #include "platform/headless/headless_host.h"
 
 namespace editortest {
@@ -90,7 +98,8 @@ class EditorFixture : public ::testing::Test {
   static constexpr int SettlePolls = 800;
   platform::HeadlessHost host;
   platform::Machine machine{host};
-  editor::Editor ed{machine};
+  services::PosixFileSystem files;
+  editor::Editor ed{machine, files};
   std::filesystem::path work;
 };
 

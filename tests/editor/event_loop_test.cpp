@@ -44,9 +44,9 @@ TEST_P(RegionTest, AClickActsOnlyWhereItShould) {
   RunPasses();
   const editor::EditorState& after = ed.state;
 
-  EXPECT_EQ(after.field == before.field, c.effect != Effect::Paints);
-  EXPECT_EQ(after.creatures == before.creatures, c.effect != Effect::PlacesCreature);
-  EXPECT_EQ(after.placingCreatures == before.placingCreatures, c.effect != Effect::SwitchesMode);
+  EXPECT_EQ(after.level.field == before.level.field, c.effect != Effect::Paints);
+  EXPECT_EQ(after.level.creatures == before.level.creatures, c.effect != Effect::PlacesCreature);
+  EXPECT_EQ(after.mode == before.mode, c.effect != Effect::SwitchesMode);
   EXPECT_EQ(after.currentBlock, c.effect == Effect::SelectsBlock ? c.value : before.currentBlock);
   EXPECT_EQ(after.currentCreature, c.effect == Effect::SelectsCreature ? c.value : before.currentCreature);
   // The menu waits for a choice: the script ran out while it was open.
@@ -109,13 +109,13 @@ class EventLoopTest : public EditorFixture {
 TEST_F(EventLoopTest, TheModeButtonSwitchesOnlyWhenReleased) {
   host.Move(120, 5).Press(1).Wait(50);
   RunPasses();  // the script runs out with the button still down
-  EXPECT_EQ(ed.state.placingCreatures, 0);
+  EXPECT_EQ(ed.state.mode, editor::PlacingMode::Blocks);
 }
 
 TEST_F(EventLoopTest, TheModeButtonSwitchesAfterTheRelease) {
   host.Move(120, 5).Press(1).Wait(50).Release();
   RunPasses();
-  EXPECT_EQ(ed.state.placingCreatures, -1);
+  EXPECT_EQ(ed.state.mode, editor::PlacingMode::Creatures);
   // The bar shows the seven creatures, the rest of its line stays black.
   auto mombak = ed.state.creatureImages.Picture(1, 1);
   EXPECT_EQ(Pixel(5, 195), mombak[4 + 6 * 10 + 5]);
@@ -126,10 +126,10 @@ TEST_F(EventLoopTest, TheModeButtonSwitchesAfterTheRelease) {
 TEST_F(EventLoopTest, MSwitchesAtOnceBothWays) {
   host.Key('M');
   RunPasses();
-  EXPECT_EQ(ed.state.placingCreatures, -1);
+  EXPECT_EQ(ed.state.mode, editor::PlacingMode::Creatures);
   host.Key('m');
   RunPasses();
-  EXPECT_EQ(ed.state.placingCreatures, 0);
+  EXPECT_EQ(ed.state.mode, editor::PlacingMode::Blocks);
 }
 
 // Opens the menu with a click on MENU; the rest of the script chooses.
@@ -138,8 +138,8 @@ class MenuTest : public EventLoopTest {
   void OpenMenu() { host.Click(30, 5).Wait(5); }
   // A little level, so that a put-back shows.
   void PaintSome() {
-    for (int c = 2; c <= 12; ++c) ed.state.field.At(c, 3) = 16;
-    ed.state.field.At(4, 2) = 0;
+    for (int c = 2; c <= 12; ++c) ed.state.level.field.At(c, 3) = 16;
+    ed.state.level.field.At(4, 2) = 0;
     editor::RedrawScreen(ed);
     host.Move(250, 184);
     RunPasses();
@@ -153,7 +153,7 @@ TEST_F(MenuTest, NewChosenWithTheMousePutsTheAreaBackAndPaintsNoStrayCell) {
   // while and must not paint there when the menu has gone.
   host.Move(30, 18).Press(1).Wait(40).Release().Wait(5).Move(250, 184);
   RunPasses();
-  for (int16_t cell : ed.state.field.cells()) ASSERT_EQ(cell, 0);
+  for (int16_t cell : ed.state.level.field.cells()) ASSERT_EQ(cell, 0);
   for (int row = 2; row <= 8; ++row)
     for (int column = 2; column <= 10; ++column) ASSERT_TRUE(CellShowsBlock(column, row, 0)) << column << "," << row;
 }
@@ -172,13 +172,13 @@ TEST_F(MenuTest, LeavingTheMenuPutsTheAreaBack) {
   PaintSome();
   for (const Leave& way : ways) {
     SCOPED_TRACE(way.name);
-    const editor::LevelField field = ed.state.field;
+    const editor::LevelField field = ed.state.level.field;
     const Screen screen = Visible();
     OpenMenu();
     way.script(host);
     host.Move(250, 184);
     RunPasses();
-    EXPECT_EQ(ed.state.field, field);
+    EXPECT_EQ(ed.state.level.field, field);
     EXPECT_EQ(Visible(), screen);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(MenuTest, ChangeChosenWithTheMouseConvertsAndPaintsNoStrayCell) {
   EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
   for (int row = 2; row <= 18; ++row)
     for (int column = 2; column <= 30; ++column)
-      ASSERT_EQ(ed.state.field.At(column, row), row == 3 && column <= 12 ? 13 : 0) << column << "," << row;
+      ASSERT_EQ(ed.state.level.field.At(column, row), row == 3 && column <= 12 ? 13 : 0) << column << "," << row;
   EXPECT_TRUE(CellShowsBlock(5, 3, 13));
 }
 
@@ -235,7 +235,7 @@ class KeyTest : public EventLoopTest, public testing::WithParamInterface<KeyCase
 
 TEST_P(KeyTest, LettersWorkInBothCases) {
   const KeyCase& c = GetParam();
-  ed.state.field.At(10, 10) = 12;
+  ed.state.level.field.At(10, 10) = 12;
   editor::RedrawScreen(ed);
   host.Move(250, 184);
   RunPasses();
@@ -244,8 +244,8 @@ TEST_P(KeyTest, LettersWorkInBothCases) {
   if (c.effect == KeyEffect::Help || c.effect == KeyEffect::TextDialogue) host.Wait(5);
   const uint32_t bells = machine.bellCount;
   EXPECT_EQ(ExitStatusOfPasses(), c.effect == KeyEffect::Quits ? 0 : -1);
-  EXPECT_EQ(ed.state.placingCreatures, c.effect == KeyEffect::SwitchesMode ? -1 : 0);
-  EXPECT_EQ(ed.state.field.At(10, 10), c.effect == KeyEffect::EmptiesGrid ? 0 : 12);
+  EXPECT_EQ(ed.state.mode, c.effect == KeyEffect::SwitchesMode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks);
+  EXPECT_EQ(ed.state.level.field.At(10, 10), c.effect == KeyEffect::EmptiesGrid ? 0 : 12);
   bool textScreen = machine.mode == platform::VideoMode::Text;
   EXPECT_EQ(textScreen,
             c.effect == KeyEffect::Quits || c.effect == KeyEffect::Help || c.effect == KeyEffect::TextDialogue);
@@ -272,15 +272,15 @@ INSTANTIATE_TEST_SUITE_P(Letters, KeyTest,
                                          KeyCase{'s', KeyEffect::SaveRefused}, KeyCase{'S', KeyEffect::SaveRefused}));
 
 TEST_F(EventLoopTest, AnExtendedKeyMatchesNoLetter) {
-  ed.state.field.At(10, 10) = 12;
+  ed.state.level.field.At(10, 10) = 12;
   editor::RedrawScreen(ed);
   RunPasses();
   const Screen screen = Visible();
   // Right arrow is "\0M", Page Up "\0I": neither is M or a command.
   host.ExtendedKey(platform::scan::Right).ExtendedKey(platform::scan::PageUp).ExtendedKey(platform::scan::F1);
   RunPasses();
-  EXPECT_EQ(ed.state.placingCreatures, 0);
-  EXPECT_EQ(ed.state.field.At(10, 10), 12);
+  EXPECT_EQ(ed.state.mode, editor::PlacingMode::Blocks);
+  EXPECT_EQ(ed.state.level.field.At(10, 10), 12);
   EXPECT_EQ(Visible(), screen);
 }
 

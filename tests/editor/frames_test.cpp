@@ -142,7 +142,7 @@ class EditorFrame : public EditorFixture {
     }
     host.Move(250, 184);
     RunPasses();
-    ASSERT_EQ(ed.state.creatures.count, 3);
+    ASSERT_EQ(ed.state.level.creatures.count, 3);
   }
 };
 

@@ -1,7 +1,7 @@
 // Loading and saving levels through the L and S keys of the real event
 // loop: the prompts and messages on the text screen, the files on disk, and
 // a level in memory that a refused or failed dialogue leaves as it was.
-#include "editor/level_files.h"
+#include "editor/dialogues.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,11 +50,11 @@ class LevelDialog : public DialogTest {
     DialogTest::SetUp();
     // A level in memory that loading must replace or keep: an enemy-only
     // table of four with a stale fifth record, and a few cells.
-    CreatureTable& table = editor_.state.creatures;
+    CreatureTable& table = editor_.state.level.creatures;
     table.count = 4;
-    for (int i = 1; i <= 5; ++i) table.Record(i) = {-1, 4, static_cast<int16_t>(10 + i), 7};
-    editor_.state.field.At(5, 5) = 17;
-    editor_.state.field.At(6, 5) = 9;
+    for (int i = 1; i <= 5; ++i) table.Record(i) = {true, 4, static_cast<int16_t>(10 + i), 7};
+    editor_.state.level.field.At(5, 5) = 17;
+    editor_.state.level.field.At(6, 5) = 9;
     oldState_ = editor_.state;
   }
   void WriteSample() {
@@ -62,17 +62,17 @@ class LevelDialog : public DialogTest {
     Write(folder_ / "maze.cre", SampleCreatures);
   }
   void GiveMombak() {
-    CreatureTable& table = editor_.state.creatures;
+    CreatureTable& table = editor_.state.level.creatures;
     table.count = 3;
-    table.Record(1) = {-1, Mombak, 3, 4};
-    table.Record(2) = {-1, 2, 30, 18};
-    table.Record(3) = {-1, 7, 2, 2};
-    editor_.state.field = SampleField();
+    table.Record(1) = {true, Mombak, 3, 4};
+    table.Record(2) = {true, 2, 30, 18};
+    table.Record(3) = {true, 7, 2, 2};
+    editor_.state.level.field = SampleField();
     oldState_ = editor_.state;
   }
   void ExpectLevelUnchanged() const {
-    EXPECT_EQ(editor_.state.field, oldState_.field);
-    EXPECT_EQ(editor_.state.creatures, oldState_.creatures);
+    EXPECT_EQ(editor_.state.level.field, oldState_.level.field);
+    EXPECT_EQ(editor_.state.level.creatures, oldState_.level.creatures);
   }
   // Runs the script so far, marks where the dialogue waits for a key
   // press, then presses a blank, which leaves it.
@@ -101,15 +101,15 @@ TEST_F(LevelDialog, LoadWithYesTakesTheGridAndTheCreatures) {
   EXPECT_EQ(Rows()[RowStarting(Question)], Question);  // the answer is not echoed
   ExpectBack();
 
-  EXPECT_EQ(editor_.state.field, SampleField());
-  const CreatureTable& table = editor_.state.creatures;
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+  const CreatureTable& table = editor_.state.level.creatures;
   EXPECT_EQ(table.count, 3);
-  EXPECT_EQ(table.Record(1), (CreatureRecord{-1, Mombak, 3, 4}));
-  EXPECT_EQ(table.Record(2), (CreatureRecord{-1, 2, 30, 18}));
-  EXPECT_EQ(table.Record(3), (CreatureRecord{-1, 7, 2, 2}));
+  EXPECT_EQ(table.Record(1), (CreatureRecord{true, Mombak, 3, 4}));
+  EXPECT_EQ(table.Record(2), (CreatureRecord{true, 2, 30, 18}));
+  EXPECT_EQ(table.Record(3), (CreatureRecord{true, 7, 2, 2}));
   // Records past the new count keep what they held.
-  EXPECT_EQ(table.Record(4), oldState_.creatures.Record(4));
-  EXPECT_EQ(table.Record(5), oldState_.creatures.Record(5));
+  EXPECT_EQ(table.Record(4), oldState_.level.creatures.Record(4));
+  EXPECT_EQ(table.Record(5), oldState_.level.creatures.Record(5));
   EXPECT_EQ(Names(), (std::set<std::string>{"maze.cre", "maze.lvl"}));
 }
 
@@ -119,8 +119,8 @@ TEST_F(LevelDialog, LoadWithNoKeepsTheCreatures) {
   RunThroughWait();
   EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
   ExpectBack();
-  EXPECT_EQ(editor_.state.field, SampleField());
-  EXPECT_EQ(editor_.state.creatures, oldState_.creatures);
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+  EXPECT_EQ(editor_.state.level.creatures, oldState_.level.creatures);
 }
 
 TEST_F(LevelDialog, TheQuestionTakesOnlyYAndNInEitherCase) {
@@ -137,8 +137,8 @@ TEST_F(LevelDialog, TheQuestionTakesOnlyYAndNInEitherCase) {
     EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
     EXPECT_EQ(machine_.bellCount, bells);
     ExpectBack();
-    EXPECT_EQ(editor_.state.field, SampleField());
-    EXPECT_EQ(editor_.state.creatures.count, std::tolower(answer) == 'y' ? 3 : 4);
+    EXPECT_EQ(editor_.state.level.field, SampleField());
+    EXPECT_EQ(editor_.state.level.creatures.count, std::tolower(answer) == 'y' ? 3 : 4);
   }
 }
 
@@ -203,8 +203,8 @@ TEST_F(LevelDialog, AMissingCreatureFileKeepsTheCreaturesAndLoadsTheGrid) {
   EXPECT_EQ(RowsAfter(Question),
             (Lines{"There is no creature file maze.cre; the creatures stay as they were.", LoadCompleted}));
   ExpectBack();
-  EXPECT_EQ(editor_.state.field, SampleField());
-  EXPECT_EQ(editor_.state.creatures, oldState_.creatures);
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+  EXPECT_EQ(editor_.state.level.creatures, oldState_.level.creatures);
   EXPECT_EQ(Names(), std::set<std::string>{"maze.lvl"});
 }
 
@@ -215,7 +215,7 @@ TEST_F(LevelDialog, AShortLevelFileReadsTheRestAsEmpty) {
   LevelField expected;
   expected.At(2, 2) = 3;
   expected.At(3, 2) = 4;
-  EXPECT_EQ(editor_.state.field, expected);
+  EXPECT_EQ(editor_.state.level.field, expected);
 }
 
 struct DamagedCase {
@@ -329,8 +329,8 @@ TEST_F(LevelDialog, SaveWritesTheTwoFilesByteForByte) {
   EXPECT_EQ(Read(folder_ / "maze.cre"), SampleCreatures);
   EXPECT_EQ(Names(), (std::set<std::string>{"maze.cre", "maze.lvl"}));
   EXPECT_EQ(machine_.bellCount, 0u);
-  EXPECT_EQ(editor_.state.field, oldState_.field);
-  EXPECT_EQ(editor_.state.creatures, oldState_.creatures);
+  EXPECT_EQ(editor_.state.level.field, oldState_.level.field);
+  EXPECT_EQ(editor_.state.level.creatures, oldState_.level.creatures);
 }
 
 TEST_F(LevelDialog, SaveOverALongerCreatureFileLeavesExactlyTheNewRecords) {
@@ -349,10 +349,10 @@ TEST_F(LevelDialog, BlanksAroundANameAreNotPartOfIt) {
   Run();
   EXPECT_EQ(Names(), (std::set<std::string>{"maze.cre", "maze.lvl"}));
   editor_.state = oldState_;
-  editor_.state.field = LevelField{};
+  editor_.state.level.field = LevelField{};
   host_.Key('l').Text(" maze  ").Enter().Key('n').Wait(8).Key(' ');
   Run();
-  EXPECT_EQ(editor_.state.field, SampleField());
+  EXPECT_EQ(editor_.state.level.field, SampleField());
 }
 
 TEST_F(LevelDialog, SaveRefusesEmptyNamesExtensionsAndFolders) {
@@ -380,11 +380,11 @@ TEST_F(LevelDialog, SaveRefusesEmptyNamesExtensionsAndFolders) {
 TEST_F(LevelDialog, SaveWithoutMombakIsRefusedOnTheEditorScreen) {
   // Place the only MOMBAK and take it away again, as a user would: the
   // count drops to 0 while record 1 still holds type 1.
-  editor_.state.creatures = CreatureTable{};
+  editor_.state.level.creatures = CreatureTable{};
   host_.Key('m').Click(55, 55).Wait(5).Click(55, 55, 2).Wait(5).Key('m');
   Run();
-  ASSERT_EQ(editor_.state.creatures.count, 0);
-  ASSERT_EQ(editor_.state.creatures.Record(1).type, Mombak);
+  ASSERT_EQ(editor_.state.level.creatures.count, 0);
+  ASSERT_EQ(editor_.state.level.creatures.Record(1).type, Mombak);
 
   const platform::Framebuffer editorScreen = machine_.display;
   text::MessageBox(machine_, editor_.font, 50, 90, "THERE'S NO MOMBAK IN YOUR FIELD !", 0);
@@ -433,7 +433,7 @@ TEST_F(LevelDialog, FileSystemFailuresAreToldAndTheLevelStays) {
 }
 
 // Every write finds the disk full.
-class FullDisk : public PosixFileLayer {
+class FullDisk : public services::PosixFileSystem {
  public:
   int Write(int, const uint8_t*, size_t, size_t& written) override {
     written = 0;
@@ -451,7 +451,9 @@ TEST_F(LevelDialog, AFullDiskIsToldAndLeavesNoFile) {
   Mark();
   host_.Key(' ');
   host_.captureWhenLeft = 1;
-  SaveLevelThrough(editor_, full);
+  files_.Use(full);
+  SaveLevel(editor_);
+  files_.UseReal();
   ExpectBack();
   EXPECT_EQ(RowsAfter(SavePrompt),
             (Lines{"", std::string("maze.lvl could not be written: ") + std::strerror(ENOSPC), "", SaveInterrupted}));
@@ -463,7 +465,7 @@ TEST_F(LevelDialog, AFullDiskIsToldAndLeavesNoFile) {
 }
 
 // Dies at the first rename, when both temporaries are complete.
-class KilledBeforeRenames : public PosixFileLayer {
+class KilledBeforeRenames : public services::PosixFileSystem {
  public:
   int Rename(const fs::path&, const fs::path&) override {
     ::raise(SIGKILL);
@@ -474,24 +476,25 @@ class KilledBeforeRenames : public PosixFileLayer {
 TEST_F(LevelDialog, AKilledSaveLeavesTheOldLevelLoadable) {
   WriteSample();
   GiveMombak();
-  editor_.state.field = LevelField{};  // what the killed save was writing
+  editor_.state.level.field = LevelField{};  // what the killed save was writing
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     KilledBeforeRenames killed;
     host_.Text("maze").Enter();
-    SaveLevelThrough(editor_, killed);
+    files_.Use(killed);
+    SaveLevel(editor_);
     ::_exit(3);  // not reached
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
 
-  editor_.state.creatures.count = 0;
+  editor_.state.level.creatures.count = 0;
   host_.Key('l').Text("maze").Enter().Key('y').Wait(8).Key(' ');
   Run();
-  EXPECT_EQ(editor_.state.field, SampleField());
-  EXPECT_EQ(editor_.state.creatures.count, 3);
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+  EXPECT_EQ(editor_.state.level.creatures.count, 3);
 }
 
 TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
@@ -499,23 +502,23 @@ TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
     EditorState& state = editor_.state;
-    for (int16_t& cell : state.field.cells()) cell = static_cast<int16_t>(random() % BlockCount);
-    state.creatures.count = static_cast<int16_t>(1 + random() % MaxCreatures);
+    for (int16_t& cell : state.level.field.cells()) cell = static_cast<int16_t>(random() % BlockCount);
+    state.level.creatures.count = static_cast<int16_t>(1 + random() % MaxCreatures);
     for (int i = 1; i <= MaxCreatures; ++i)
-      state.creatures.Record(i) = {-1, static_cast<int16_t>(i == 1 ? Mombak : 2 + random() % 6),
+      state.level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? Mombak : 2 + random() % 6),
                                    static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
     const EditorState saved = state;
     host_.Key('s').Text("round").Enter().Wait(8).Key(' ');
     Run();
     ASSERT_EQ(machine_.mode, platform::VideoMode::Graphics);
 
-    state.field = LevelField{};
-    state.creatures.count = 0;
+    state.level.field = LevelField{};
+    state.level.creatures.count = 0;
     host_.Key('l').Text("round").Enter().Key('y').Wait(8).Key(' ');
     Run();
     ASSERT_EQ(machine_.mode, platform::VideoMode::Graphics);
-    ASSERT_EQ(state.field, saved.field);
-    ASSERT_EQ(state.creatures, saved.creatures);
+    ASSERT_EQ(state.level.field, saved.level.field);
+    ASSERT_EQ(state.level.creatures, saved.level.creatures);
   }
 }
 
@@ -524,7 +527,7 @@ TEST_F(LevelDialog, TheKeyThatEndsAWaitIsTheNextCommand) {
   host_.Key('l').Text("maze").Enter().Key('n').Wait(8).Key('L');
   Run();  // ends at the second prompt
   // The L started another load: a fresh prompt, nothing typed yet.
-  EXPECT_EQ(editor_.state.field, SampleField());
+  EXPECT_EQ(editor_.state.level.field, SampleField());
   EXPECT_EQ(machine_.mode, platform::VideoMode::Text);
   const int prompt = RowStarting(LoadPrompt);
   ASSERT_GE(prompt, 0);

@@ -36,8 +36,8 @@ TEST_F(PaintingTest, ASlowDragPaintsATrail) {
   for (int x = 16; x <= 65; ++x) host.Move(x, 35);
   host.Release().Move(200, 100);
   RunPasses();
-  EXPECT_EQ(PaintedCells(ed.state.field), (CellSet{{2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}}));
-  for (int column = 2; column <= 7; ++column) EXPECT_EQ(ed.state.field.At(column, 4), 12);
+  EXPECT_EQ(PaintedCells(ed.state.level.field), (CellSet{{2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}}));
+  for (int column = 2; column <= 7; ++column) EXPECT_EQ(ed.state.level.field.At(column, 4), 12);
   // A painted cell shows its picture inside a colour-7 outline.
   editor::CellPoint origin = editor::CellOrigin(5, 4);
   EXPECT_EQ(Pixel(origin.x, origin.y + 5), 7);
@@ -64,7 +64,7 @@ TEST_F(PaintingTest, AFastJumpPaintsEveryCellItCrosses) {
     host.Key('n');
     host.Move(jump.from.x, jump.from.y).Press(1).Move(jump.to.x, jump.to.y).Release();
     RunPasses();
-    EXPECT_EQ(PaintedCells(ed.state.field), jump.cells);
+    EXPECT_EQ(PaintedCells(ed.state.level.field), jump.cells);
   }
 }
 
@@ -75,8 +75,8 @@ TEST_F(PaintingTest, ARightClickPicksTheCellsBlock) {
   ClickAt(CellCentre(9, 9), 2);
   RunPasses();
   EXPECT_EQ(ed.state.currentBlock, 16);
-  EXPECT_EQ(ed.state.field.At(9, 9), 16);
-  EXPECT_EQ(PaintedCells(ed.state.field), (CellSet{{9, 9}}));
+  EXPECT_EQ(ed.state.level.field.At(9, 9), 16);
+  EXPECT_EQ(PaintedCells(ed.state.level.field), (CellSet{{9, 9}}));
   // The selector bar outlines the picked block, and no longer the old one.
   EXPECT_EQ(Pixel(160, 189), 15);
   EXPECT_EQ(Pixel(165, 199), 15);
@@ -89,7 +89,7 @@ TEST_F(PaintingTest, BlockZeroLeavesABlackCellInItsOutline) {
   ChooseBlock(0);
   ClickAt(CellCentre(6, 6));
   RunPasses();
-  EXPECT_EQ(ed.state.field.At(6, 6), 0);
+  EXPECT_EQ(ed.state.level.field.At(6, 6), 0);
   editor::CellPoint origin = editor::CellOrigin(6, 6);
   for (int y = 1; y < 10; ++y)
     for (int x = 1; x < 10; ++x) ASSERT_EQ(Pixel(origin.x + x, origin.y + y), 0);
@@ -113,7 +113,7 @@ class JoinTest : public PaintingTest, public testing::WithParamInterface<JoinCas
 
 TEST_P(JoinTest, ReshapesTheBorderPiecesAround) {
   const JoinCase& c = GetParam();
-  for (const Placed& p : c.before) ed.state.field.At(p.column, p.row) = static_cast<int16_t>(p.block);
+  for (const Placed& p : c.before) ed.state.level.field.At(p.column, p.row) = static_cast<int16_t>(p.block);
   ed.state.currentBlock = static_cast<int16_t>(c.paint.block);
   editor::RedrawScreen(ed);
   Point at = CellCentre(c.paint.column, c.paint.row);
@@ -125,7 +125,7 @@ TEST_P(JoinTest, ReshapesTheBorderPiecesAround) {
   std::vector<Placed> after;
   for (int row = 2; row <= 18; ++row)
     for (int column = 2; column <= 30; ++column)
-      if (int block = ed.state.field.At(column, row); block != 0) after.push_back({column, row, block});
+      if (int block = ed.state.level.field.At(column, row); block != 0) after.push_back({column, row, block});
   ASSERT_EQ(after.size(), c.after.size());
   for (size_t i = 0; i < after.size(); ++i) {
     EXPECT_EQ(after[i].column, c.after[i].column);

@@ -23,19 +23,19 @@ void RedrawStepByStep(editor::Editor& ed) {
     for (int column = 2; column <= 30; ++column) {
       editor::CellPoint o = editor::CellOrigin(column, row);
       services::PutImage(screen, o.x, o.y,
-                         services::ConstImage(state.blockImages.Picture(state.field.At(column, row))));
+                         services::ConstImage(state.blockImages.Picture(state.level.field.At(column, row))));
       platform::DrawBoxOutline(machine, o.x, o.y, o.x + 10, o.y + 10, 7);
     }
   int16_t x = 210;
-  if (state.placingCreatures != 0) {
+  if (state.mode == editor::PlacingMode::Creatures) {
     for (int t = 1; t <= 7; ++t) {
       services::PutImage(screen, static_cast<int16_t>(10 * t - 10), 189,
                          services::ConstImage(state.creatureImages.Picture(1, t)));
       platform::DrawBoxOutline(machine, 10 * t - 10, 189, 10 * t, 199, 7);
     }
     text::DrawString(screen, ed.font, "PLACING CREATURES", x, 0, 14);
-    for (int i = 1; i <= state.creatures.count; ++i) {
-      const auto& r = state.creatures.Record(i);
+    for (int i = 1; i <= state.level.creatures.count; ++i) {
+      const auto& r = state.level.creatures.Record(i);
       editor::CellPoint o = editor::CellOrigin(r.column, r.row);
       services::PutImageTransparent(screen, o.x, o.y, services::ConstImage(state.creatureImages.Picture(1, r.type)));
     }
@@ -52,7 +52,7 @@ void RedrawStepByStep(editor::Editor& ed) {
   }
   text::MessageBox(machine, ed.font, 0, 0, "   MENU   ", 0);
   text::MessageBox(machine, ed.font, 67, 0,
-                   state.placingCreatures != 0 ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES", 0);
+                   state.mode == editor::PlacingMode::Creatures ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES", 0);
 }
 
 class RedrawTest : public EditorFixture, public testing::WithParamInterface<int> {};
@@ -60,10 +60,10 @@ class RedrawTest : public EditorFixture, public testing::WithParamInterface<int>
 TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
   Start();
   std::mt19937 random(static_cast<unsigned>(GetParam()));
-  for (int16_t& cell : ed.state.field.cells()) cell = static_cast<int16_t>(random() % 21);
-  ed.state.creatures.count = static_cast<int16_t>(random() % 16);
-  for (int i = 1; i <= ed.state.creatures.count; ++i)
-    ed.state.creatures.Record(i) = {-1, static_cast<int16_t>(1 + random() % 7), static_cast<int16_t>(2 + random() % 29),
+  for (int16_t& cell : ed.state.level.field.cells()) cell = static_cast<int16_t>(random() % 21);
+  ed.state.level.creatures.count = static_cast<int16_t>(random() % 16);
+  for (int i = 1; i <= ed.state.level.creatures.count; ++i)
+    ed.state.level.creatures.Record(i) = {true, static_cast<int16_t>(1 + random() % 7), static_cast<int16_t>(2 + random() % 29),
                                     static_cast<int16_t>(2 + random() % 17)};
   ed.state.currentBlock = static_cast<int16_t>(random() % 21);
   ed.state.currentCreature = static_cast<int16_t>(1 + random() % 7);
@@ -72,7 +72,7 @@ TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
     services::Image(std::span<uint8_t>(ed.state.blockImages.bytes.data() + 104 * 5, 104)).SetSize(7, 6);
   }
   for (int16_t mode : {int16_t{0}, int16_t{-1}}) {
-    ed.state.placingCreatures = mode;
+    ed.state.mode = mode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks;
     editor::RedrawScreen(ed);
     const Screen drawn = Visible();
     machine.display.fill(99);

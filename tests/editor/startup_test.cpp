@@ -38,14 +38,13 @@ platform::Palette PaletteOf(const std::vector<uint8_t>& bytes) {
 TEST_F(EditorFixture, StartsWithAnEmptyLevelPlacingBlocks) {
   Start();
   const editor::EditorState& state = ed.state;
-  EXPECT_EQ(state.creatures.count, 0);
-  for (int16_t cell : state.field.cells()) ASSERT_EQ(cell, 0);
+  EXPECT_EQ(state.level.creatures.count, 0);
+  for (int16_t cell : state.level.field.cells()) ASSERT_EQ(cell, 0);
   EXPECT_EQ(state.currentBlock, 1);
   EXPECT_EQ(state.currentCreature, 1);
-  EXPECT_EQ(state.placingCreatures, 0);
+  EXPECT_EQ(state.mode, editor::PlacingMode::Blocks);
   EXPECT_EQ(state.targetColumn, 2);
   EXPECT_EQ(state.targetRow, 2);
-  EXPECT_TRUE(state.fontName.empty());
   EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
   EXPECT_TRUE(machine.mouse.Visible());
   EXPECT_EQ(machine.palette, PaletteOf(ReadAll(fs::path(MBK_DATA_DIR) / "MAIN.PAL")));

@@ -12,7 +12,15 @@
 #include <unistd.h>
 #include <string>
 
+#include "editor/commands.h"
+#include "editor/creatures.h"
+#include "editor/dialogues.h"
 #include "editor/editor.h"
+#include "editor/images.h"
+#include "editor/painting.h"
+#include "editor/screen.h"
+#include "editor/screen_layout.h"
+#include "editor/start.h"
 #include "platform/headless/headless_host.h"
 #include "platform/keyboard.h"
 #include "tests/support/invariants.h"
@@ -27,7 +35,8 @@ struct Hang {};
 struct Session {
   platform::HeadlessHost host;
   platform::Machine machine{host};
-  editor::Editor editor{machine};
+  services::PosixFileSystem files;
+  editor::Editor editor{machine, files};
 };
 
 class Feeder {

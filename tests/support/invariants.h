@@ -12,15 +12,15 @@ namespace testsupport {
 inline std::string CheckInvariants(const editor::EditorState& s) {
   for (int r = editor::FirstRow; r <= editor::LastRow; ++r)
     for (int c = editor::FirstColumn; c <= editor::LastColumn; ++c)
-      if (!editor::IsBlock(s.field.At(c, r)))
+      if (!editor::IsBlock(s.level.field.At(c, r)))
         return "cell (" + std::to_string(c) + ", " + std::to_string(r) + ") holds " +
-               std::to_string(s.field.At(c, r));
-  const auto& t = s.creatures;
+               std::to_string(s.level.field.At(c, r));
+  const auto& t = s.level.creatures;
   if (t.count < 0 || t.count > editor::MaxCreatures) return "creature count " + std::to_string(t.count);
   for (int i = 1; i <= t.count; ++i) {
     const auto& rec = t.Record(i);
     std::string at = "record " + std::to_string(i) + ": ";
-    if (rec.inUse != -1) return at + "not in use";
+    if (!rec.inUse) return at + "not in use";
     if (rec.type < 1 || rec.type > editor::CreatureTypes) return at + "type " + std::to_string(rec.type);
     if (!editor::InGrid(rec.column, rec.row))
       return at + "cell (" + std::to_string(rec.column) + ", " + std::to_string(rec.row) + ")";
@@ -29,8 +29,6 @@ inline std::string CheckInvariants(const editor::EditorState& s) {
   if (!editor::IsBlock(s.currentBlock)) return "current block " + std::to_string(s.currentBlock);
   if (s.currentCreature < 1 || s.currentCreature > editor::CreatureTypes)
     return "current creature " + std::to_string(s.currentCreature);
-  if (s.placingCreatures != 0 && s.placingCreatures != -1)
-    return "placing flag " + std::to_string(s.placingCreatures);
   return {};
 }
 

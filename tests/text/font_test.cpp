@@ -225,6 +225,7 @@ class FontLoading : public ::testing::Test {
   platform::HeadlessHost host;
   platform::Machine machine{host};
   text_test::ScratchFolder folder;
+  services::PosixFileSystem files;
 };
 
 TEST_F(FontLoading, AWholeFileSetsTheSizesAndTheFirstHRowsOfEverySlot) {
@@ -234,8 +235,8 @@ TEST_F(FontLoading, AWholeFileSetsTheSizesAndTheFirstHRowsOfEverySlot) {
     bytes.push_back(0xEE);  // past the glyphs: never read
     folder.Write("scr13.FNT", bytes);
     text::Font font = FilledFont();
-    text::FontLoadResult result = text::LoadFont(machine, font, "scr13");
-    ASSERT_TRUE(result.ok) << result.message;
+    auto result = text::LoadFont(machine, files, font, "scr13");
+    ASSERT_TRUE(result.has_value()) << result.error().message;
     EXPECT_EQ(font.glyphWidth, width);
     EXPECT_EQ(font.glyphHeight, height);
     for (int code = 0; code < 256; ++code)
@@ -250,8 +251,8 @@ TEST_F(FontLoading, AFileThatEndsEarlyKeepsTheRowsThatWereRead) {
   std::vector<uint8_t> bytes = FontFile(6, 8, 10 * 8 + 3);
   folder.Write("short.FNT", bytes);
   text::Font font = FilledFont();
-  text::FontLoadResult result = text::LoadFont(machine, font, "short");
-  ASSERT_TRUE(result.ok) << result.message;
+  auto result = text::LoadFont(machine, files, font, "short");
+  ASSERT_TRUE(result.has_value()) << result.error().message;
   EXPECT_EQ(font.glyphWidth, 6);
   EXPECT_EQ(font.glyphHeight, 8);
   for (int j = 0; j < 83; ++j) EXPECT_EQ(font.glyphs[j / 8][j % 8], bytes[2 + j]) << "byte " << j;
@@ -265,10 +266,10 @@ TEST_F(FontLoading, TheDataFoldersAreSearchedAfterTheCurrentFolder) {
   data.Write("scr13.FNT", FontFile(4, 2, 512));
   machine.dataFolders = {data.path()};
   text::Font font;
-  ASSERT_TRUE(text::LoadFont(machine, font, "scr13").ok);
+  ASSERT_TRUE(text::LoadFont(machine, files, font, "scr13").has_value());
   EXPECT_EQ(font.glyphWidth, 4);
   folder.Write("scr13.FNT", FontFile(7, 3, 768));
-  ASSERT_TRUE(text::LoadFont(machine, font, "scr13").ok);
+  ASSERT_TRUE(text::LoadFont(machine, files, font, "scr13").has_value());
   EXPECT_EQ(font.glyphWidth, 7);
 }
 
@@ -295,10 +296,10 @@ TEST_F(FontLoading, ABadFileIsRefusedNamingTheFileAndTheFaultAndTheFontStaysAsIt
     std::filesystem::remove(folder.path() / "bad.FNT");
     if (c.exists) folder.Write("bad.FNT", c.bytes);
     text::Font font = FilledFont();
-    text::FontLoadResult result = text::LoadFont(machine, font, "bad");
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.message.find("bad.FNT"), std::string::npos) << result.message;
-    EXPECT_NE(result.message.find(c.fault), std::string::npos) << result.message;
+    auto result = text::LoadFont(machine, files, font, "bad");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_NE(result.error().message.find("bad.FNT"), std::string::npos) << result.error().message;
+    EXPECT_NE(result.error().message.find(c.fault), std::string::npos) << result.error().message;
     ExpectSameFont(font, FilledFont());
   }
 }
@@ -306,9 +307,9 @@ TEST_F(FontLoading, ABadFileIsRefusedNamingTheFileAndTheFaultAndTheFontStaysAsIt
 TEST_F(FontLoading, AFolderInPlaceOfTheFileIsRefused) {
   std::filesystem::create_directory(folder.path() / "dir.FNT");
   text::Font font = FilledFont();
-  text::FontLoadResult result = text::LoadFont(machine, font, "dir");
-  EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.message.find("dir.FNT"), std::string::npos) << result.message;
+  auto result = text::LoadFont(machine, files, font, "dir");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().message.find("dir.FNT"), std::string::npos) << result.error().message;
   ExpectSameFont(font, FilledFont());
 }
 

@@ -91,8 +91,9 @@ TEST(MenuFrame, TheEditorsMenuMatchesTheReferenceFrame) {
   platform::Machine machine(host);
   machine.workFolder = DataFolder;
   text::Font font;
-  text::FontLoadResult loaded = text::LoadFont(machine, font, "scr13");
-  ASSERT_TRUE(loaded.ok) << loaded.message;
+  services::PosixFileSystem files;
+  auto loaded = text::LoadFont(machine, files, font, "scr13");
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
   machine.SetMode(platform::VideoMode::Graphics);
   machine.mouse.Reset(true);
   machine.mouse.Show();

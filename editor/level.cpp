@@ -1,10 +1,10 @@
-#include "editor/state.h"
+#include "editor/level.h"
 
 namespace editor {
 
 bool HasMombak(const CreatureTable& creatures) {
   const CreatureRecord& first = creatures.Record(1);
-  return creatures.count >= 1 && first.inUse != 0 && first.type == Mombak;
+  return creatures.count >= 1 && first.inUse && first.type == Mombak;
 }
 
 }  // namespace editor

@@ -1,0 +1,15 @@
+// Placing and removing creatures, within the two limits of the table: at
+// most fifteen creatures, and at most one MOMBAK, always in record 1.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/editor.h"
+
+namespace editor {
+
+enum class RemovalOutcome { NoneFound, RemovedLast, RemovedOther };
+void PlaceCreature(Editor& editor, int16_t column, int16_t row);
+RemovalOutcome RemoveCreatureAt(Editor& editor, int16_t column, int16_t row);
+
+}  // namespace editor

@@ -1,0 +1,42 @@
+// A file system that passes every call on to another one, which a test may
+// exchange while the editor holds it: the real one by default, one that
+// fails a chosen call where a test wants a full disk or a killed save.
+#pragma once
+
+#include "services/file_system.h"
+
+namespace testsupport {
+
+class SwitchableFiles : public services::FileSystem {
+ public:
+  void Use(services::FileSystem& files) { target_ = &files; }
+  void UseReal() { target_ = &real_; }
+
+  int Open(const std::filesystem::path& path, int flags, uint32_t mode, int& fd) override {
+    return target_->Open(path, flags, mode, fd);
+  }
+  int Read(int fd, uint8_t* data, size_t size, size_t& done) override { return target_->Read(fd, data, size, done); }
+  int Write(int fd, const uint8_t* data, size_t size, size_t& done) override {
+    return target_->Write(fd, data, size, done);
+  }
+  int Fsync(int fd) override { return target_->Fsync(fd); }
+  int Close(int fd) override { return target_->Close(fd); }
+  int Info(int fd, services::FileInfo& info) override { return target_->Info(fd, info); }
+  int PathInfo(const std::filesystem::path& path, services::FileInfo& info) override {
+    return target_->PathInfo(path, info);
+  }
+  int CheckWritable(const std::filesystem::path& path) override { return target_->CheckWritable(path); }
+  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return target_->Rename(from, to);
+  }
+  int Unlink(const std::filesystem::path& path) override { return target_->Unlink(path); }
+  int List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
+    return target_->List(folder, names);
+  }
+
+ private:
+  services::PosixFileSystem real_;
+  services::FileSystem* target_ = &real_;
+};
+
+}  // namespace testsupport
