@@ -7,7 +7,6 @@
 #include "editor/level_format.h"
 #include "editor/level_store.h"
 #include "editor/screen.h"
-
 #include "platform/console.h"
 #include "services/mouse.h"
 #include "text/panel.h"

@@ -244,7 +244,8 @@ TEST_P(KeyTest, LettersWorkInBothCases) {
   if (c.effect == KeyEffect::Help || c.effect == KeyEffect::TextDialogue) host.Wait(5);
   const uint32_t bells = machine.bellCount;
   EXPECT_EQ(ExitStatusOfPasses(), c.effect == KeyEffect::Quits ? 0 : -1);
-  EXPECT_EQ(ed.state.mode, c.effect == KeyEffect::SwitchesMode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks);
+  EXPECT_EQ(ed.state.mode,
+            c.effect == KeyEffect::SwitchesMode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks);
   EXPECT_EQ(ed.state.level.field.At(10, 10), c.effect == KeyEffect::EmptiesGrid ? 0 : 12);
   bool textScreen = machine.mode == platform::VideoMode::Text;
   EXPECT_EQ(textScreen,

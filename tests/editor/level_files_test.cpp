@@ -1,8 +1,6 @@
 // Loading and saving levels through the L and S keys of the real event
 // loop: the prompts and messages on the text screen, the files on disk, and
 // a level in memory that a refused or failed dialogue leaves as it was.
-#include "editor/dialogues.h"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "editor/dialogues.h"
 #include "editor/level_format.h"
 #include "tests/editor/dialog_fixture.h"
 #include "text/panel.h"
@@ -506,7 +505,8 @@ TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
     state.level.creatures.count = static_cast<int16_t>(1 + random() % MaxCreatures);
     for (int i = 1; i <= MaxCreatures; ++i)
       state.level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? Mombak : 2 + random() % 6),
-                                   static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
+                                         static_cast<int16_t>(2 + random() % 29),
+                                         static_cast<int16_t>(2 + random() % 17)};
     const EditorState saved = state;
     host_.Key('s').Text("round").Enter().Wait(8).Key(' ');
     Run();

@@ -63,8 +63,9 @@ TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
   for (int16_t& cell : ed.state.level.field.cells()) cell = static_cast<int16_t>(random() % 21);
   ed.state.level.creatures.count = static_cast<int16_t>(random() % 16);
   for (int i = 1; i <= ed.state.level.creatures.count; ++i)
-    ed.state.level.creatures.Record(i) = {true, static_cast<int16_t>(1 + random() % 7), static_cast<int16_t>(2 + random() % 29),
-                                    static_cast<int16_t>(2 + random() % 17)};
+    ed.state.level.creatures.Record(i) = {true, static_cast<int16_t>(1 + random() % 7),
+                                          static_cast<int16_t>(2 + random() % 29),
+                                          static_cast<int16_t>(2 + random() % 17)};
   ed.state.currentBlock = static_cast<int16_t>(random() % 21);
   ed.state.currentCreature = static_cast<int16_t>(1 + random() % 7);
   if (GetParam() % 3 == 0) {
