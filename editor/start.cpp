@@ -27,8 +27,6 @@ void StartUp(Editor& editor) {
   EditorState& state = editor.state;
   // The image arrays are zero-filled by their construction.
   state.mode = PlacingMode::Blocks;
-  state.targetColumn = 2;
-  state.targetRow = 2;
   state.currentBlock = 1;
   state.currentCreature = Mombak;
 
