@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "services/drawing.h"
 #include "tests/editor/editor_fixture.h"
@@ -82,7 +83,13 @@ TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
   EXPECT_TRUE(machine.mouse.Visible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RedrawTest, testing::Range(1, 7));
+// The random level of each seed; every third one has a block picture of
+// another size.
+std::string SeedName(const testing::TestParamInfo<int>& info) {
+  return "Seed" + std::to_string(info.param) + (info.param % 3 == 0 ? "WithA7x6Picture" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RedrawTest, testing::Range(1, 7), SeedName);
 
 }  // namespace
 }  // namespace editortest
