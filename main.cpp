@@ -1,8 +1,9 @@
-// mbkedit: the MOMBAK level editor in a window. The editor runs until Quit
-// (or the window is closed, which ends it the way Q does); a data file that
-// is missing stops it at start-up, before the window opens. The level in
-// memory is kept in the user's state folder while it runs and whenever it
-// ends, and `--resume` starts with it.
+// mbkedit: the MOMBAK level editor in a window. The editor runs until Q or
+// QUIT, or until the window is closed: the host then sets the machine's
+// close request, and the next poll ends the program as Q does, wherever the
+// editor waits. A data file that is missing stops it at start-up, before the
+// window opens. The level in memory is kept in the user's state folder while
+// it runs and whenever it ends, and `--resume` starts with it.
 #include <chrono>
 #include <cstdio>
 #include <exception>

@@ -2,8 +2,8 @@
 // program.
 #include "editor/images.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 
@@ -85,8 +85,8 @@ services::Status LoadImages(Editor& editor) {
     std::span<uint8_t> first =
         file.slot == 0 ? std::span<uint8_t>(state.blockImages.bytes) : state.creatureImages.Slot(file.slot);
     std::span<uint8_t> second = file.slot == 7 ? state.creatureImages.Slot(SecondEn7Slot) : std::span<uint8_t>();
-    auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(machine, file.name),
-                                        first.size() + second.size());
+    auto read =
+        services::ReadWholeFile(editor.files, platform::FindDataFile(machine, file.name), first.size() + second.size());
     if (!read) return services::Fail(services::Error{std::string(file.name) + ": " + read.error().reason});
     // A short file fills only the slots it reaches; the rest keep their bytes.
     const std::span<const uint8_t> bytes = *read;
@@ -94,7 +94,8 @@ services::Status LoadImages(Editor& editor) {
     std::copy_n(bytes.begin(), inFirst, first.begin());
     std::copy(bytes.begin() + inFirst, bytes.end(), second.begin());
     for (std::span<uint8_t> slot : {first, second})
-      if (std::string fault = CheckPictures(file.name, slot); !fault.empty()) return services::Fail(services::Error{fault});
+      if (std::string fault = CheckPictures(file.name, slot); !fault.empty())
+        return services::Fail(services::Error{fault});
   }
   return {};
 }

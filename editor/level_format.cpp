@@ -43,7 +43,8 @@ Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> by
       return services::Fail(FormatError{at + 2, record.row, "creature row must be 2..18"});
     if (record.type < 1 || record.type > CreatureTypes)
       return services::Fail(FormatError{at + 4, record.type, "creature type must be 1..7"});
-    if (record.type == Mombak && i > 0) return services::Fail(FormatError{at + 4, record.type, "MOMBAK must be the first creature"});
+    if (record.type == Mombak && i > 0)
+      return services::Fail(FormatError{at + 4, record.type, "MOMBAK must be the first creature"});
     records.push_back(record);
   }
   return records;

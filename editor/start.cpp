@@ -1,10 +1,10 @@
 // Start-up: the pictures, the font and the palette are read before the
 // display is switched, so that a missing data file stops the program before
 // any window shows.
+#include "editor/start.h"
+
 #include <iostream>
 #include <string>
-
-#include "editor/start.h"
 
 #include "editor/commands.h"
 #include "editor/images.h"

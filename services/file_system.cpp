@@ -111,8 +111,8 @@ Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const s
   } else if (info.kind != FileKind::Regular) {
     reason = "not a regular file";
   } else if (excess == Excess::Refuse && info.size > limit) {
-    reason = "it is " + std::to_string(info.size) + " bytes long, more than the " + std::to_string(limit) +
-             " it can hold";
+    reason =
+        "it is " + std::to_string(info.size) + " bytes long, more than the " + std::to_string(limit) + " it can hold";
   } else {
     // Never more than the file holds, so a huge limit costs nothing.
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(limit, info.size)));
