@@ -7,7 +7,6 @@
 #include "editor/level_format.h"
 #include "editor/level_store.h"
 #include "editor/screen.h"
-
 #include "platform/console.h"
 #include "services/mouse.h"
 #include "text/panel.h"
@@ -27,6 +26,14 @@ std::string Trimmed(const std::string& line) {
 }
 
 void Line(Editor& editor, const std::string& text) { PrintText(editor.machine, text, LineEnd::Yes); }
+
+constexpr char LoadPrompt[] = "Enter level to load (no extension!)";
+constexpr char SavePrompt[] = "Save field to file (no extension !) ";
+
+// The longest name the load prompt has room for on its row ("? " after the
+// prompt, the last column kept for the cursor); the save takes no longer
+// one, so that every level saved can be typed at loading.
+constexpr size_t MaxNameLength = platform::TextColumns - 1 - (sizeof(LoadPrompt) - 1 + 2);
 
 // Why a typed base name cannot be used, or an empty string. An extension is
 // refused at save as at load, so that every level saved can be loaded back;
@@ -56,8 +63,7 @@ void InterruptSave(Editor& editor) {
 void TellDamage(Editor& editor, const std::string& file, const FormatError& error) {
   Line(editor, "");
   Line(editor, file + " is damaged and was not loaded:");
-  Line(editor,
-       "offset " + std::to_string(error.offset) + " holds " + std::to_string(error.value) + ", " + error.message + ".");
+  Line(editor, Describe(error) + ".");
 }
 
 void TellUnreadable(Editor& editor, const std::string& file, const std::string& reason) {
@@ -82,7 +88,7 @@ void LoadLevel(Editor& editor) {
   platform::SetTextMode(machine);
   platform::ListLevelFiles(machine);
   const std::string name =
-      Trimmed(platform::InputLine(machine, "Enter level to load (no extension!)", platform::QuestionMark::Yes));
+      Trimmed(platform::InputLine(machine, LoadPrompt, platform::QuestionMark::Yes, MaxNameLength));
   if (name.empty()) return CancelLoad(editor);
   if (const std::string refusal = NameRefusal(name); !refusal.empty()) {
     Line(editor, "");
@@ -157,8 +163,7 @@ void SaveLevel(Editor& editor) {
   }
 
   platform::SetTextMode(machine);
-  const std::string name =
-      Trimmed(platform::InputLine(machine, "Save field to file (no extension !) ", platform::QuestionMark::No));
+  const std::string name = Trimmed(platform::InputLine(machine, SavePrompt, platform::QuestionMark::No, MaxNameLength));
   if (name.empty()) return InterruptSave(editor);
   if (const std::string refusal = NameRefusal(name); !refusal.empty()) {
     Line(editor, "");

@@ -293,7 +293,7 @@ void SetTextCursor(Machine& machine, int row, int column) {
   machine.text.cursorColumn = std::clamp(column, 1, Columns(machine)) - 1;
 }
 
-std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question) {
+std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question, size_t maxLength) {
   PrintText(machine, question == QuestionMark::Yes ? prompt + "? " : prompt, LineEnd::No);
   std::string line;
   GraphicsCursor cursor(machine);
@@ -304,6 +304,14 @@ std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark 
     auto character = static_cast<uint8_t>(word & 0xFF);
     if (character == '\r') break;
     auto& text = machine.text;
+    if (character == 0x1B) {
+      for (; !line.empty() && text.cursorColumn > 0; line.pop_back()) {
+        --text.cursorColumn;
+        PutCell(machine, text.cursorRow, text.cursorColumn, ' ');
+      }
+      line.clear();
+      break;
+    }
     if (character == '\b') {
       if (line.empty() || text.cursorColumn == 0) continue;
       line.pop_back();
@@ -311,14 +319,14 @@ std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark 
       PutCell(machine, text.cursorRow, text.cursorColumn, ' ');
     } else if (character >= 32 && character <= 126) {
       // The line stays on its row, with the last column left for the cursor.
-      if (text.cursorColumn >= Columns(machine) - 1) {
+      if (text.cursorColumn >= Columns(machine) - 1 || line.size() >= maxLength) {
         machine.Bell();
         continue;
       }
       line.push_back(static_cast<char>(character));
       PutCharacter(machine, character);
     }
-    // Escape, Tab and the extended keys do nothing here.
+    // Tab and the extended keys do nothing here.
   }
   NewLine(machine);
   return line;

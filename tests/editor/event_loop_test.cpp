@@ -244,7 +244,8 @@ TEST_P(KeyTest, LettersWorkInBothCases) {
   if (c.effect == KeyEffect::Help || c.effect == KeyEffect::TextDialogue) host.Wait(5);
   const uint32_t bells = machine.bellCount;
   EXPECT_EQ(ExitStatusOfPasses(), c.effect == KeyEffect::Quits ? 0 : -1);
-  EXPECT_EQ(ed.state.mode, c.effect == KeyEffect::SwitchesMode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks);
+  EXPECT_EQ(ed.state.mode,
+            c.effect == KeyEffect::SwitchesMode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks);
   EXPECT_EQ(ed.state.level.field.At(10, 10), c.effect == KeyEffect::EmptiesGrid ? 0 : 12);
   bool textScreen = machine.mode == platform::VideoMode::Text;
   EXPECT_EQ(textScreen,
@@ -293,6 +294,24 @@ TEST_F(EventLoopTest, BTakesABlockNumber) {
   host.Key('B').Text("0\r");
   RunPasses();
   EXPECT_EQ(ed.state.currentBlock, 0);
+}
+
+// The way out of B: an empty line or Escape keeps the current block, also
+// when a stray B in a burst of keys has opened the prompt.
+TEST_F(EventLoopTest, BLeavesAtAnEmptyLineOrEscapeKeepingTheBlock) {
+  for (const char* way : {"\r", "\x1b", " \r", "7\x1b", "mq\r\x1b", "999\r\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(way)));
+    host.Key('b').Text("5\r");
+    RunPasses();
+    ASSERT_EQ(ed.state.currentBlock, 5);
+    host.Key('b').Text(way).Key('m');
+    RunPasses();
+    EXPECT_EQ(ed.state.currentBlock, 5);
+    EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+    EXPECT_EQ(ed.state.mode, editor::PlacingMode::Creatures) << "the next key is a command again";
+    host.Key('m');
+    RunPasses();
+  }
 }
 
 TEST_F(EventLoopTest, BRefusesANumberWithoutAPicture) {

@@ -1,8 +1,6 @@
 // Loading and saving levels through the L and S keys of the real event
 // loop: the prompts and messages on the text screen, the files on disk, and
 // a level in memory that a refused or failed dialogue leaves as it was.
-#include "editor/dialogues.h"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <cstring>
 #include <random>
 
+#include "editor/dialogues.h"
 #include "editor/level_format.h"
 #include "tests/editor/dialog_fixture.h"
 #include "text/panel.h"
@@ -276,6 +275,12 @@ TEST_F(LevelDialog, AValueOutOfRangeRefusesTheFileAndKeepsTheLevel) {
        {2, 0, 3, 0, 4, 0, 1, 0, 5, 0, 5, 0, 1, 0},
        {"", "maze.cre is damaged and was not loaded:", "offset 12 holds 1, MOMBAK must be the first creature.", "",
         LoadCanceled}},
+      {"count 15, three records",
+       999,
+       0,
+       {15, 0, 3, 0, 4, 0, 1, 0, 5, 0, 5, 0, 2, 0, 6, 0, 6, 0, 3, 0},
+       {"", "maze.cre is damaged and was not loaded:", "the file ends at byte 20, and 15 creatures need 92.", "",
+        LoadCanceled}},
   };
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -352,6 +357,21 @@ TEST_F(LevelDialog, BlanksAroundANameAreNotPartOfIt) {
   editor_.state.level.field = LevelField{};
   host_.Key('l').Text(" maze  ").Enter().Key('n').Wait(8).Key(' ');
   Run();
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+}
+
+// The longest name the save takes is one the load takes too: the save
+// stops where the load prompt's row would end.
+TEST_F(LevelDialog, TheLongestNameSavedCanBeLoaded) {
+  GiveMombak();
+  const std::string longest(42, 'x');
+  host_.Key('s').Text(longest + "yz").Enter().Wait(8).Key(' ');
+  Run();
+  EXPECT_EQ(Names(), (std::set<std::string>{longest + ".cre", longest + ".lvl"}));
+  editor_.state.level.field = LevelField{};
+  host_.Key('l').Text(longest).Enter().Key('n');
+  RunThroughWait();
+  EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
   EXPECT_EQ(editor_.state.level.field, SampleField());
 }
 
@@ -506,7 +526,8 @@ TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
     state.level.creatures.count = static_cast<int16_t>(1 + random() % MaxCreatures);
     for (int i = 1; i <= MaxCreatures; ++i)
       state.level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? Mombak : 2 + random() % 6),
-                                   static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
+                                         static_cast<int16_t>(2 + random() % 29),
+                                         static_cast<int16_t>(2 + random() % 17)};
     const EditorState saved = state;
     host_.Key('s').Text("round").Enter().Wait(8).Key(' ');
     Run();
