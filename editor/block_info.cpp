@@ -1,7 +1,6 @@
 #include <string>
 
 #include "editor/dialogues.h"
-
 #include "editor/screen.h"
 #include "editor/start.h"
 #include "platform/console.h"

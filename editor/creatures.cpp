@@ -1,7 +1,7 @@
+#include "editor/creatures.h"
+
 #include <string>
 #include <utility>
-
-#include "editor/creatures.h"
 
 #include "editor/screen.h"
 #include "editor/screen_layout.h"

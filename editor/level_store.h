@@ -14,7 +14,7 @@ namespace editor {
 // Both files are replaced only once both are complete on disk; on a
 // failure the old pair is as it was and the error names the file.
 services::Result<void, services::FileError> SaveLevelPair(services::FileSystem& files,
-                                                          const std::filesystem::path& folder,
-                                                          const std::string& base, const Level& level);
+                                                          const std::filesystem::path& folder, const std::string& base,
+                                                          const Level& level);
 
 }  // namespace editor

@@ -1,6 +1,6 @@
-#include <algorithm>
-
 #include "editor/painting.h"
+
+#include <algorithm>
 
 #include "editor/screen_layout.h"
 #include "platform/console.h"

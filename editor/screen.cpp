@@ -1,11 +1,11 @@
 // The whole editor screen, drawn from the state, and the way back to it
 // from the text screen.
+#include "editor/screen.h"
+
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
-
-#include "editor/screen.h"
 
 #include "editor/images.h"
 #include "editor/screen_layout.h"
@@ -125,7 +125,8 @@ void RedrawScreen(Editor& editor) {
 
   text::MessageBox(machine, editor.font, 0, 0, "   MENU   ", text::Raised);
   text::MessageBox(machine, editor.font, ModeButton.left, 0,
-                   state.mode == PlacingMode::Creatures ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES", text::Raised);
+                   state.mode == PlacingMode::Creatures ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES",
+                   text::Raised);
   services::MouseShow(machine);
 }
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "text/detail/glyph.h"
 #include "services/mouse.h"
+#include "text/detail/glyph.h"
 #include "text/detail/screen.h"
 #include "text/keys.h"
 #include "text/panel.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "platform/console.h"
 #include "services/drawing.h"
@@ -63,8 +64,9 @@ TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
   for (int16_t& cell : ed.state.level.field.cells()) cell = static_cast<int16_t>(random() % 21);
   ed.state.level.creatures.count = static_cast<int16_t>(random() % 16);
   for (int i = 1; i <= ed.state.level.creatures.count; ++i)
-    ed.state.level.creatures.Record(i) = {true, static_cast<int16_t>(1 + random() % 7), static_cast<int16_t>(2 + random() % 29),
-                                    static_cast<int16_t>(2 + random() % 17)};
+    ed.state.level.creatures.Record(i) = {true, static_cast<int16_t>(1 + random() % 7),
+                                          static_cast<int16_t>(2 + random() % 29),
+                                          static_cast<int16_t>(2 + random() % 17)};
   ed.state.currentBlock = static_cast<int16_t>(random() % 21);
   ed.state.currentCreature = static_cast<int16_t>(1 + random() % 7);
   if (GetParam() % 3 == 0) {
@@ -82,7 +84,13 @@ TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
   EXPECT_TRUE(machine.mouse.Visible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RedrawTest, testing::Range(1, 7));
+// The random level of each seed; every third one has a block picture of
+// another size.
+std::string SeedName(const testing::TestParamInfo<int>& info) {
+  return "Seed" + std::to_string(info.param) + (info.param % 3 == 0 ? "WithA7x6Picture" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RedrawTest, testing::Range(1, 7), SeedName);
 
 }  // namespace
 }  // namespace editortest

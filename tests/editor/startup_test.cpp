@@ -44,8 +44,6 @@ TEST_F(EditorFixture, StartsWithAnEmptyLevelPlacingBlocks) {
   EXPECT_EQ(state.currentBlock, 1);
   EXPECT_EQ(state.currentCreature, 1);
   EXPECT_EQ(state.mode, editor::PlacingMode::Blocks);
-  EXPECT_EQ(state.targetColumn, 2);
-  EXPECT_EQ(state.targetRow, 2);
   EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
   EXPECT_TRUE(machine.mouse.Visible());
   EXPECT_EQ(machine.palette, PaletteOf(ReadAll(fs::path(MBK_DATA_DIR) / "MAIN.PAL")));

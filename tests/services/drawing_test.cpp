@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <vector>
 
+#include "tests/support/case_names.h"
+
 namespace {
+
+using testsupport::NumberName;
 
 using services::ConstImage;
 using services::Framebuffer;
@@ -63,6 +68,20 @@ struct FillCase {
   int left, top, right, bottom;
 };
 
+void PrintTo(const FillCase& c, std::ostream* os) {
+  *os << "FillRect(" << c.x << ", " << c.y << ", " << c.w << ", " << c.h << ") fills ";
+  if (c.right < c.left)
+    *os << "nothing";
+  else
+    *os << "(" << c.left << ", " << c.top << ").."
+        << "(" << c.right << ", " << c.bottom << ")";
+}
+
+std::string FillCaseName(const testing::TestParamInfo<FillCase>& info) {
+  const FillCase& c = info.param;
+  return "At" + NumberName(c.x) + "_" + NumberName(c.y) + "Size" + NumberName(c.w) + "x" + NumberName(c.h);
+}
+
 class FillRectClipping : public testing::TestWithParam<FillCase> {};
 
 TEST_P(FillRectClipping, FillsExactlyTheVisiblePart) {
@@ -89,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FillRectClipping,
                              // Outside what the callers promise: sizes of 0 or less, sums past 16 bits.
                              FillCase{10, 10, 0, 5, 0, 0, -1, -1}, FillCase{10, 10, 5, -5, 0, 0, -1, -1},
                              FillCase{1, 0, 32767, 1, 0, 0, -1, -1}, FillCase{0, 100, 10, 32700, 0, 0, -1, -1},
-                             FillCase{-32768, -32768, 32767, 32767, 0, 0, -1, -1}));
+                             FillCase{-32768, -32768, 32767, 32767, 0, 0, -1, -1}),
+                         FillCaseName);
 
 struct PutCase {
   int x, y;
@@ -104,6 +124,14 @@ std::vector<int> ExpectedOffsets(int x, int y, int width, int height) {
     for (int sx = 0; sx < 320; ++sx)
       if (sx - x >= 0 && sx - x < width && sy - y >= 0 && sy - y < height) offsets.push_back(sy * 320 + sx);
   return offsets;
+}
+
+void PrintTo(const PutCase& c, std::ostream* os) {
+  *os << "a 10 x 10 picture at (" << c.x << ", " << c.y << "), " << c.pixelsDrawn << " pixels on the screen";
+}
+
+std::string PutCaseName(const testing::TestParamInfo<PutCase>& info) {
+  return "At" + NumberName(info.param.x) + "_" + NumberName(info.param.y);
 }
 
 class PutImageClipping : public testing::TestWithParam<PutCase> {};
@@ -135,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PutImageClipping,
                                          PutCase{0, -3, 70}, PutCase{0, 195, 50}, PutCase{-9, -9, 1},
                                          PutCase{319, 199, 1}, PutCase{-10, 0, 0}, PutCase{0, -10, 0},
                                          PutCase{320, 0, 0}, PutCase{0, 200, 0}, PutCase{32760, 0, 0},
-                                         PutCase{-32768, -32768, 0}));
+                                         PutCase{-32768, -32768, 0}),
+                         PutCaseName);
 
 TEST(PutImage, ColourZeroIsOpaqueOnlyForPutImage) {
   auto black = Picture(10, 10, 0);
@@ -230,6 +259,14 @@ struct PixelCase {
   int x, y, offset;
 };
 
+void PrintTo(const PixelCase& c, std::ostream* os) {
+  *os << "pixel (" << c.x << ", " << c.y << ") at offset " << c.offset;
+}
+
+std::string PixelCaseName(const testing::TestParamInfo<PixelCase>& info) {
+  return "At" + NumberName(info.param.x) + "_" + NumberName(info.param.y);
+}
+
 class PixelWrap : public testing::TestWithParam<PixelCase> {};
 
 TEST_P(PixelWrap, WritesAndReadsTheWrappedOffset) {
@@ -245,7 +282,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PixelWrap,
                                          PixelCase{320, 0, 320},   // the start of the next row
                                          PixelCase{0, -1, 65216},  // hidden, nothing visible changes
                                          PixelCase{-1, 0, 65535}, PixelCase{0, 205, 64}, PixelCase{300, 204, 44},
-                                         PixelCase{-32768, -32768, 32768}, PixelCase{32767, 32767, 32447}));
+                                         PixelCase{-32768, -32768, 32768}, PixelCase{32767, 32767, 32447}),
+                         PixelCaseName);
 
 struct Run {
   int start, count;

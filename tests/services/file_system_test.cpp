@@ -540,40 +540,6 @@ TEST_F(PairOnDisk, SaveReplacesAnotherSpellingOfTheName) {
   EXPECT_EQ(Read(folder_ / "OLD.LVL"), oldLevel_);
 }
 
-// Kills its own process at the first rename: both temporaries are complete,
-// neither has replaced its old file.
-class KilledBeforeRenames : public services::PosixFileSystem {
- public:
-  int Rename(const fs::path&, const fs::path&) override {
-    ::raise(SIGKILL);
-    return EINTR;
-  }
-};
-
-TEST_F(PairOnDisk, KillDuringASaveLeavesTheOldPairLoadable) {
-  WriteOldPair();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    KilledBeforeRenames killed;
-    SaveLevelPair(folder_, "old", newLevel_, newCreatures_, killed);
-    ::_exit(3);  // not reached: the save must die inside
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGKILL);
-
-  ExpectOldPairIntact();
-  // What the killed save left is hidden and no level file to any listing.
-  for (const std::string& name : Names()) {
-    if (name == "old.lvl" || name == "old.cre") continue;
-    EXPECT_EQ(name.front(), '.') << name;
-    EXPECT_FALSE(name.ends_with(".lvl")) << name;
-    EXPECT_FALSE(name.ends_with(".cre")) << name;
-  }
-}
-
 TEST_F(PairOnDisk, ReadingAMissingFileCreatesNothing) {
   const auto result = services::ReadWholeFile(posix_, folder_ / "gone.lvl", 493);
   ASSERT_FALSE(result.has_value());

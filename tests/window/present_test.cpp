@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -60,7 +61,8 @@ TEST_P(ConvertAndScaleTest, EveryWindowPixelShowsItsScreenPixel) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, ConvertAndScaleTest, testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Scales, ConvertAndScaleTest, testing::Values(1, 2, 3, 4, 5),
+                         [](const testing::TestParamInfo<int>& info) { return "Times" + std::to_string(info.param); });
 
 // A text screen with one glyph: an 'A' whose rows are all different, in
 // yellow on blue at row 2, column 3.
