@@ -335,6 +335,25 @@ TEST_F(LevelDialog, BlanksAroundANameAreNotPartOfIt) {
   EXPECT_EQ(editor_.state.level.field, SampleField());
 }
 
+// Levels from old PCs have upper-case extensions: the load finds them, and
+// a save of that name replaces them with the lower-case pair it writes.
+TEST_F(LevelDialog, UpperCaseExtensionsAreLoadedAndReplacedBySaving) {
+  Write(folder_ / "LEVEL1.LVL", SampleLevel());
+  Write(folder_ / "LEVEL1.CRE", SampleCreatures);
+  host_.Key('l').Text("LEVEL1").Enter().Key('y');
+  RunThroughWait();
+  EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+  EXPECT_EQ(editor_.state.level.creatures.count, 3);
+
+  editor_.state.level.field.At(2, 2) = 20;
+  host_.Key('s').Text("LEVEL1").Enter().Wait(8).Key(' ');
+  Run();
+  EXPECT_EQ(Names(), (std::set<std::string>{"LEVEL1.cre", "LEVEL1.lvl"}));
+  EXPECT_EQ(Read(folder_ / "LEVEL1.lvl")[0], 20);
+  EXPECT_EQ(Read(folder_ / "LEVEL1.cre"), SampleCreatures);
+}
+
 // The longest name the save takes is one the load takes too: the save
 // stops where the load prompt's row would end.
 TEST_F(LevelDialog, TheLongestNameSavedCanBeLoaded) {
