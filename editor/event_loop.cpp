@@ -149,8 +149,9 @@ void RunEventPass(Editor& editor) {
     }
   }
 
-  const std::string key = platform::ReadKeyNoWait(editor.machine);
-  if (const std::optional<Command> command = CommandForKey(key)) RunCommand(editor, *command);
+  const std::optional<platform::KeyPress> key = platform::ReadKeyNoWait(editor.machine);
+  if (!key) return;
+  if (const std::optional<Command> command = CommandForKey(*key)) RunCommand(editor, *command);
 }
 
 }  // namespace editor

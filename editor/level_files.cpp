@@ -6,6 +6,7 @@
 
 #include "editor/dialogues.h"
 #include "editor/level_format.h"
+#include "editor/level_listing.h"
 #include "editor/level_names.h"
 #include "editor/level_store.h"
 #include "editor/screen.h"
@@ -67,10 +68,9 @@ void TellUnreadable(Editor& editor, const std::string& file, const std::string& 
 // Waits for y or n (either case); every other key is taken and ignored.
 char AskYesNo(Editor& editor) {
   for (;;) {
-    const std::string key = platform::ReadKeyWait(editor.machine);
-    if (key.size() != 1) continue;
-    if (key[0] == 'y' || key[0] == 'Y') return 'y';
-    if (key[0] == 'n' || key[0] == 'N') return 'n';
+    const platform::KeyPress key = platform::ReadKeyWait(editor.machine);
+    if (key.Is('y') || key.Is('Y')) return 'y';
+    if (key.Is('n') || key.Is('N')) return 'n';
   }
 }
 
@@ -79,7 +79,7 @@ char AskYesNo(Editor& editor) {
 void LoadLevel(Editor& editor) {
   platform::Machine& machine = editor.machine;
   platform::SetTextMode(machine);
-  platform::ListLevelFiles(machine);
+  ListLevelFiles(machine, editor.files, machine.workFolder);
   const std::string name = Trimmed(platform::InputLine(machine, LoadPrompt, platform::QuestionMark::Yes, MaxLevelName));
   if (name.empty()) return CancelLoad(editor);
   if (const std::string refusal = LevelNameRefusal(name); !refusal.empty()) {

@@ -80,11 +80,13 @@ void DrawLabel(Editor& editor, const std::string& label) {
 }  // namespace
 
 void OutlineBlockSelector(Editor& editor, int16_t block, int16_t colour) {
-  platform::DrawBoxOutline(editor.machine, 10 * block, SelectorTop, 10 * block + 10, BlockSelector.bottom, colour);
+  services::DrawBoxOutline(editor.machine.display, 10 * block, SelectorTop, 10 * block + 10, BlockSelector.bottom,
+                           colour);
 }
 
 void OutlineCreatureSelector(Editor& editor, int16_t type, int16_t colour) {
-  platform::DrawBoxOutline(editor.machine, 10 * type - 10, SelectorTop, 10 * type, CreatureSelector.bottom, colour);
+  services::DrawBoxOutline(editor.machine.display, 10 * type - 10, SelectorTop, 10 * type, CreatureSelector.bottom,
+                           colour);
 }
 
 void RedrawScreen(Editor& editor) {

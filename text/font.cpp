@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "services/drawing.h"
 #include "text/detail/glyph.h"
-#include "text/detail/screen.h"
 
 namespace text {
 
@@ -34,7 +34,7 @@ void DrawGlyph(platform::Framebuffer& screen, const Font& font, int code, int x,
   int height = UsableHeight(font);
   for (int r = 0; r < height; ++r)
     for (int k = 0; k < width; ++k)
-      if (rows[static_cast<size_t>(r)] & (0x80 >> k)) PutPixelClipped(screen, x + k, y + r, colour);
+      if (rows[static_cast<size_t>(r)] & (0x80 >> k)) services::PutPixelClipped(screen, x + k, y + r, colour);
 }
 
 }  // namespace detail

@@ -340,7 +340,8 @@ TEST_F(EventLoopTest, AnExtendedKeyMatchesNoLetter) {
   editor::RedrawScreen(ed);
   RunPasses();
   const Screen screen = Visible();
-  // Right arrow is "\0M", Page Up "\0I": neither is M or a command.
+  // The scan code of Right arrow is the character code of M, that of Page
+  // Up the code of I: neither key is M or a command.
   host.ExtendedKey(platform::scan::Right).ExtendedKey(platform::scan::PageUp).ExtendedKey(platform::scan::F1);
   RunPasses();
   EXPECT_EQ(ed.state.mode, editor::PlacingMode::Blocks);

@@ -6,7 +6,6 @@
 #include <random>
 #include <string>
 
-#include "platform/console.h"
 #include "services/drawing.h"
 #include "tests/editor/editor_fixture.h"
 #include "text/font.h"
@@ -25,14 +24,14 @@ void RedrawStepByStep(editor::Editor& ed) {
       editor::CellPoint o = editor::CellOrigin(column, row);
       services::PutImage(screen, o.x, o.y,
                          services::ConstImage(state.blockImages.Picture(state.level.field.At(column, row))));
-      platform::DrawBoxOutline(machine, o.x, o.y, o.x + 10, o.y + 10, 7);
+      services::DrawBoxOutline(screen, o.x, o.y, o.x + 10, o.y + 10, 7);
     }
   int16_t x = 210;
   if (state.mode == editor::PlacingMode::Creatures) {
     for (int t = 1; t <= 7; ++t) {
       services::PutImage(screen, static_cast<int16_t>(10 * t - 10), 189,
                          services::ConstImage(state.creatureImages.Picture(1, t)));
-      platform::DrawBoxOutline(machine, 10 * t - 10, 189, 10 * t, 199, 7);
+      services::DrawBoxOutline(screen, 10 * t - 10, 189, 10 * t, 199, 7);
     }
     text::DrawString(screen, ed.font, "PLACING CREATURES", x, 0, 14);
     for (int i = 1; i <= state.level.creatures.count; ++i) {
@@ -41,14 +40,14 @@ void RedrawStepByStep(editor::Editor& ed) {
       services::PutImageTransparent(screen, o.x, o.y, services::ConstImage(state.creatureImages.Picture(1, r.type)));
     }
     int t = state.currentCreature;
-    platform::DrawBoxOutline(machine, 10 * t - 10, 189, 10 * t, 199, 15);
+    services::DrawBoxOutline(screen, 10 * t - 10, 189, 10 * t, 199, 15);
   } else {
     for (int b = 0; b <= 20; ++b) {
       services::PutImage(screen, static_cast<int16_t>(10 * b), 189, services::ConstImage(state.blockImages.Picture(b)));
-      platform::DrawBoxOutline(machine, 10 * b, 189, 10 * b + 10, 199, 7);
+      services::DrawBoxOutline(screen, 10 * b, 189, 10 * b + 10, 199, 7);
     }
     int b = state.currentBlock;
-    platform::DrawBoxOutline(machine, 10 * b, 189, 10 * b + 10, 199, 15);
+    services::DrawBoxOutline(screen, 10 * b, 189, 10 * b + 10, 199, 15);
     text::DrawString(screen, ed.font, "PLACING BLOCKS", x, 0, 14);
   }
   text::MessageBox(machine, ed.font, 0, 0, "   MENU   ", 0);
