@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/level_names.h"
 #include "platform/console.h"
 
 namespace editor {
@@ -20,14 +21,13 @@ std::string Folded(const std::string& s) {
   return folded;
 }
 
-// The level files among the names: the extension as it is written, and a
-// regular file behind it. A name that vanished since the listing, or whose
-// information cannot be had, is left out.
+// The level files among the names: those the load reaches (see
+// level_names.h), with a regular file behind them. A name that vanished
+// since the listing, or whose information cannot be had, is left out.
 std::vector<std::string> LevelFiles(services::FileSystem& files, const std::filesystem::path& folder,
                                     const std::vector<std::string>& names) {
   std::vector<std::string> levels;
-  for (const std::string& name : names) {
-    if (std::filesystem::path(name).extension() != ".lvl") continue;
+  for (const std::string& name : LoadableLevelFiles(names)) {
     services::FileInfo info;
     if (files.PathInfo(folder / name, info) == 0 && info.kind == services::FileKind::Regular) levels.push_back(name);
   }

@@ -9,7 +9,9 @@
 
 namespace editor {
 
-// Prints the names of the ".lvl" files in the folder that are regular
+// Prints the names of the level files in the folder that the load can
+// reach (".lvl" in either case, a base name that can be typed; of two
+// spellings of one level the one the load takes) and that are regular
 // files (a link counts as what it points to), sorted without regard to
 // case, in slots of 16 columns at the text cursor, starting on a line of
 // their own and ending with the cursor at the start of a line. Only the

@@ -134,7 +134,7 @@ void SetTextCursor(Machine& machine, int row, int column) {
   machine.text.cursorColumn = std::clamp(column, 1, CursorColumns(machine)) - 1;
 }
 
-std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question) {
+std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question, size_t maxLength) {
   PrintText(machine, question == QuestionMark::Yes ? prompt + "? " : prompt, LineEnd::No);
   std::string line;
   GraphicsCursor cursor(machine);
@@ -144,6 +144,14 @@ std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark 
     cursor.Hide();
     if (key.Is('\r')) break;
     auto& text = machine.text;
+    if (key.Is('\x1b')) {
+      for (; !line.empty() && text.cursorColumn > 0; line.pop_back()) {
+        --text.cursorColumn;
+        PutCell(machine, text.cursorRow, text.cursorColumn, ' ');
+      }
+      line.clear();
+      break;
+    }
     const auto character = static_cast<uint8_t>(key.character);
     if (key.Is('\b')) {
       if (line.empty() || text.cursorColumn == 0) continue;
@@ -152,14 +160,14 @@ std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark 
       PutCell(machine, text.cursorRow, text.cursorColumn, ' ');
     } else if (character >= 32 && character <= 126) {
       // The line stays on its row, with the last column left for the cursor.
-      if (text.cursorColumn >= CursorColumns(machine) - 1) {
+      if (text.cursorColumn >= CursorColumns(machine) - 1 || line.size() >= maxLength) {
         machine.Bell();
         continue;
       }
       line.push_back(static_cast<char>(character));
       PutCharacter(machine, character);
     }
-    // Escape, Tab and the extended keys do nothing here.
+    // Tab and the extended keys do nothing here.
   }
   NewLine(machine);
   return line;

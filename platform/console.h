@@ -33,8 +33,12 @@ void SetTextCursor(Machine& machine, int row, int column);
 int CursorColumns(const Machine& machine);
 
 // Shows the prompt (then "? " when asked), echoes what is typed (Backspace
-// erases, Enter ends) and returns the line. Throws whatever Poll throws.
-std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question);
+// erases, Enter ends) and returns the line. Escape ends it empty, erasing
+// what was typed. At most maxLength characters are taken (the bell sounds
+// at the limit), and never more than the row holds. Throws whatever Poll
+// throws.
+std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question,
+                      size_t maxLength = std::string::npos);
 
 // As InputLine, read as a signed 16-bit whole number; a line that is not
 // one (out of the 16-bit range included) is refused with a short line and

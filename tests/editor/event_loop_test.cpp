@@ -360,6 +360,24 @@ TEST_F(EventLoopTest, BTakesABlockNumber) {
   EXPECT_EQ(ed.state.currentBlock, 0);
 }
 
+// The way out of B: an empty line or Escape keeps the current block, also
+// when a stray B in a burst of keys has opened the prompt.
+TEST_F(EventLoopTest, BLeavesAtAnEmptyLineOrEscapeKeepingTheBlock) {
+  for (const char* way : {"\r", "\x1b", " \r", "7\x1b", "mq\r\x1b", "999\r\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(way)));
+    host.Key('b').Text("5\r");
+    RunPasses();
+    ASSERT_EQ(ed.state.currentBlock, 5);
+    host.Key('b').Text(way).Key('m');
+    RunPasses();
+    EXPECT_EQ(ed.state.currentBlock, 5);
+    EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+    EXPECT_EQ(ed.state.mode, editor::PlacingMode::Creatures) << "the next key is a command again";
+    host.Key('m');
+    RunPasses();
+  }
+}
+
 TEST_F(EventLoopTest, BRefusesANumberWithoutAPicture) {
   host.Key('b').Text("21\r");
   RunPasses();  // asked again: the script runs out at the prompt

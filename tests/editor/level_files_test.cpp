@@ -250,6 +250,12 @@ TEST_F(LevelDialog, AValueOutOfRangeRefusesTheFileAndKeepsTheLevel) {
        {2, 0, 3, 0, 4, 0, 1, 0, 5, 0, 5, 0, 1, 0},
        {"", "maze.cre is damaged and was not loaded:", "offset 12 holds 1, MOMBAK must be the first creature.", "",
         LoadCanceled}},
+      {"count 15, three records",
+       999,
+       0,
+       {15, 0, 3, 0, 4, 0, 1, 0, 5, 0, 5, 0, 2, 0, 6, 0, 6, 0, 3, 0},
+       {"", "maze.cre is damaged and was not loaded:", "the file ends at byte 20, and 15 creatures need 92.", "",
+        LoadCanceled}},
   };
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -326,6 +332,40 @@ TEST_F(LevelDialog, BlanksAroundANameAreNotPartOfIt) {
   editor_.state.level.field = LevelField{};
   host_.Key('l').Text(" maze  ").Enter().Key('n').Wait(8).Key(' ');
   Run();
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+}
+
+// Levels from old PCs have upper-case extensions: the load finds them, and
+// a save of that name replaces them with the lower-case pair it writes.
+TEST_F(LevelDialog, UpperCaseExtensionsAreLoadedAndReplacedBySaving) {
+  Write(folder_ / "LEVEL1.LVL", SampleLevel());
+  Write(folder_ / "LEVEL1.CRE", SampleCreatures);
+  host_.Key('l').Text("LEVEL1").Enter().Key('y');
+  RunThroughWait();
+  EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+  EXPECT_EQ(editor_.state.level.creatures.count, 3);
+
+  editor_.state.level.field.At(2, 2) = 20;
+  host_.Key('s').Text("LEVEL1").Enter().Wait(8).Key(' ');
+  Run();
+  EXPECT_EQ(Names(), (std::set<std::string>{"LEVEL1.cre", "LEVEL1.lvl"}));
+  EXPECT_EQ(Read(folder_ / "LEVEL1.lvl")[0], 20);
+  EXPECT_EQ(Read(folder_ / "LEVEL1.cre"), SampleCreatures);
+}
+
+// The longest name the save takes is one the load takes too: the save
+// stops where the load prompt's row would end.
+TEST_F(LevelDialog, TheLongestNameSavedCanBeLoaded) {
+  GiveMombak();
+  const std::string longest(42, 'x');
+  host_.Key('s').Text(longest + "yz").Enter().Wait(8).Key(' ');
+  Run();
+  EXPECT_EQ(Names(), (std::set<std::string>{longest + ".cre", longest + ".lvl"}));
+  editor_.state.level.field = LevelField{};
+  host_.Key('l').Text(longest).Enter().Key('n');
+  RunThroughWait();
+  EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
   EXPECT_EQ(editor_.state.level.field, SampleField());
 }
 

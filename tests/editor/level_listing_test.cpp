@@ -52,13 +52,13 @@ TEST_F(LevelListingTest, ListsOnlyLevelFilesSortedWithoutRegardToCase) {
   Touch("B.lvl");
   Touch("a.lvl");
   Touch("c.cre");
-  Touch("d.LVL");
+  Touch("d.LVL");  // as an old PC wrote it: the load finds it
   Touch("e.lvl.bak");
   Touch(".lvl");              // a hidden name without an extension
   Touch(".f.lvl.tmpa1b2c3");  // the temporary of a save
   fs::create_directory(folder / "sub.lvl");
   List();
-  EXPECT_EQ(Row(0), "a.lvl           B.lvl           c.lvl");
+  EXPECT_EQ(Row(0), "a.lvl           B.lvl           c.lvl           d.LVL");
   EXPECT_EQ(Row(1), "");
   EXPECT_EQ(machine.text.cursorRow, 1);
   EXPECT_EQ(machine.text.cursorColumn, 0);
@@ -77,14 +77,19 @@ TEST_F(LevelListingTest, FiveNamesARowAndLongNamesTakeWiderSlots) {
   EXPECT_EQ(machine.text.cursorRow, 3);
 }
 
-TEST_F(LevelListingTest, ANameLongerThanTheRowIsShownWhole) {
-  std::string name = std::string(90, 'n') + ".lvl";
-  Touch("a.lvl");
-  Touch(name);
+// The listing shows exactly the names that the load prompt can reach: a
+// "." in the base name, a name longer than the prompt takes, or blanks the
+// prompt would drop leave a file out; of two spellings of one level only
+// the one the load takes is shown.
+TEST_F(LevelListingTest, ShowsOnlyTheLevelsTheLoadCanReach) {
+  const std::string longest(42, 'n');
+  for (const std::string& name :
+       {std::string(".hidden.lvl"), std::string("my.level.lvl"), std::string(" lead.lvl"), longest + "n.lvl",
+        longest + ".lvl", std::string("maze.LVL"), std::string("maze.lvl"), std::string("OLD.Lvl")})
+    Touch(name);
   List();
-  EXPECT_EQ(Row(0), "a.lvl");
-  EXPECT_EQ(machine.text.Row(1) + Row(2), name);
-  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(Row(0), "maze.lvl        " + longest + ".lvl  OLD.Lvl");
+  EXPECT_EQ(Row(1), "");
 }
 
 // Only the names are looked at: a pipe, a device or a huge file of a level

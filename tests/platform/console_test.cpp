@@ -169,12 +169,42 @@ TEST_F(ConsoleTest, InputLineWithoutQuestionMarkShowsThePromptAlone) {
   EXPECT_EQ(Row(0), "Save field to file (no extension !) lev");
 }
 
-TEST_F(ConsoleTest, InputLineIgnoresEscapeTabAndExtendedKeys) {
+TEST_F(ConsoleTest, InputLineIgnoresTabAndExtendedKeys) {
   platform::SetTextMode(machine);
-  host.Key('\b').Text("a").Escape().ExtendedKey(scan::Left).ExtendedKey(scan::F1).Key('\t').Text("b").Enter();
+  host.Key('\b').Text("a").ExtendedKey(scan::Left).ExtendedKey(scan::F1).Key('\t').Text("b").Enter();
   EXPECT_EQ(platform::InputLine(machine, "P", QuestionMark::No), "ab");
   EXPECT_EQ(Row(0), "Pab");
   EXPECT_EQ(machine.bellCount, 0u);
+}
+
+// Escape is the way out of any prompt: the line ends empty, and what was
+// typed leaves the screen too; the next line is read afresh.
+TEST_F(ConsoleTest, InputLineEscapeEndsTheLineEmpty) {
+  for (const auto mode : {platform::VideoMode::Text, platform::VideoMode::Graphics}) {
+    SCOPED_TRACE(mode == platform::VideoMode::Text ? "text screen" : "graphics screen");
+    machine.SetMode(mode);
+    platform::SetTextCursor(machine, 1, 1);
+    host.Text("abc").Escape().Text("xy").Enter();
+    EXPECT_EQ(platform::InputLine(machine, "P:", QuestionMark::No), "");
+    EXPECT_EQ(machine.text.cursorRow, 1);
+    EXPECT_EQ(machine.text.cursorColumn, 0);
+    EXPECT_EQ(platform::InputLine(machine, "Q:", QuestionMark::No), "xy");
+    if (mode == platform::VideoMode::Text) {
+      EXPECT_EQ(Row(0), "P:");
+      EXPECT_EQ(Row(1), "Q:xy");
+    } else {
+      EXPECT_EQ(Cell(0, 2), Glyph(' '));
+      EXPECT_EQ(Cell(1, 2), Glyph('x'));
+    }
+  }
+}
+
+TEST_F(ConsoleTest, InputLineTakesAtMostTheLengthAskedFor) {
+  platform::SetTextMode(machine);
+  host.Text("abcdef").Key('\b').Text("xyz").Enter();
+  EXPECT_EQ(platform::InputLine(machine, "P", QuestionMark::No, 4), "abcx");
+  EXPECT_EQ(Row(0), "Pabcx");
+  EXPECT_EQ(machine.bellCount, 4u);
 }
 
 TEST_F(ConsoleTest, InputLineStopsAtTheEndOfTheRowWithTheBell) {
