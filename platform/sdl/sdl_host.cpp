@@ -80,7 +80,11 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string& error, const WindowOptions
     return nullptr;
   }
   if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // A desktop that is busy (a login, a loaded machine) may refuse the first
+  // connection; a few tries a tenth of a second apart ride that out.
+  int tries = 0;
+  while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && ++tries < 5) SDL_Delay(100);
+  if (tries == 5) {
     error = SDL_GetError();
     if (error.empty()) error = "SDL could not start its video";
     if (!driverNamed && x11 != nullptr) error += std::string(", DISPLAY=") + x11;
