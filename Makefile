@@ -2,7 +2,8 @@
 # `make test` builds and runs every test. Both install what is missing first.
 
 PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils
+            libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils \
+            zlib1g-dev libpugixml-dev nlohmann-json3-dev tiled
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS ?= $(shell nproc)
 LEVELS ?= levels

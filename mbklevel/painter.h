@@ -1,0 +1,57 @@
+// The editor's own drawing, on a machine without a window: the pictures
+// and "MAIN.PAL" are read as the editor reads them, a level is drawn into
+// the display memory by the test view or the editor screen, and the
+// screen, or any picture, comes out in the colours a screenshot shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/level.h"
+#include "platform/headless/headless_host.h"
+#include "platform/machine.h"
+#include "services/file_system.h"
+#include "services/result.h"
+
+namespace mbklevel {
+
+enum class View { Test, Editor };
+
+// width x height pixels of 3 (RGB) or 4 (RGBA) bytes, row by row.
+struct Picture {
+  int width = 0, height = 0, channels = 3;
+  std::vector<uint8_t> pixels;
+};
+
+class LevelPainter {
+ public:
+  // Reads the pictures, the font and the palette from the current folder
+  // and the data folders; the error names the file that cannot be read.
+  static services::Result<std::unique_ptr<LevelPainter>> Create(services::FileSystem& files,
+                                                                std::vector<std::filesystem::path> dataFolders);
+
+  // Draws the level into the display memory: the test view, or the editor
+  // screen placing creatures (MOMBAK chosen in the selector).
+  void Draw(const editor::Level& level, View view);
+  // The screen as drawn, through the palette, each pixel scale x scale.
+  Picture Screen(int scale) const;
+  // A strip of pictures side by side (10 x 10 each), through the palette;
+  // with transparentZero, colour 0 is left fully transparent (RGBA).
+  Picture Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const;
+
+  const editor::EditorState& state() const { return editor_.state; }
+  // The palette as 8-bit RGB, scaled the way the window presents it.
+  const std::array<std::array<uint8_t, 3>, 256>& colours() const { return colours_; }
+
+ private:
+  LevelPainter(services::FileSystem& files);
+  platform::HeadlessHost host_;
+  platform::Machine machine_;
+  editor::Editor editor_;
+  std::array<std::array<uint8_t, 3>, 256> colours_{};
+};
+
+}  // namespace mbklevel
