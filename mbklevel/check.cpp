@@ -6,16 +6,16 @@
 
 namespace mbklevel {
 
-int RunCheck(std::span<const std::string> args, services::FileSystem& files, Streams& io) {
+int RunCheck(std::span<const std::string> args, Context& io) {
   const Arguments parsed = ParseArguments(args, {}, {"--quiet", "-q"});
   if (parsed.names.empty()) throw UsageError("check needs at least one level");
   const bool quiet = parsed.Has("--quiet") || parsed.Has("-q");
   int status = Success;
   std::string lines;
   for (const std::string& given : parsed.names) {
-    if (given == "-") throw UsageError("check reads a pair of files, not standard input");
+    if (given == "-") throw UsageError("check reads a pair of io.files, not standard input");
     const LevelName name = NameLevel(given);
-    auto pair = ReadPair(files, name);
+    auto pair = ReadPair(io.files, name);
     if (!pair) {
       io.out << lines;
       lines.clear();

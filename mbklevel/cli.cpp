@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "editor/level_format.h"
-#include "platform/data_folders.h"
 
 namespace mbklevel {
 
@@ -114,7 +113,5 @@ const char* CreatureName(int type) {
   static constexpr const char* names[] = {"MOMBAK", "imp", "jellyfish", "spook", "crab", "spiky ball", "bat"};
   return editor::IsCreatureType(type) ? names[type - 1] : "?";
 }
-
-std::vector<std::filesystem::path> DataFolders() { return platform::DataFoldersOfExecutable(); }
 
 }  // namespace mbklevel

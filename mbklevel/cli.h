@@ -29,12 +29,16 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Where a command writes and reads: standard output, standard error and
-// standard input in the program, string streams in a test.
-struct Streams {
+// What a command works with: the file system; standard output, standard
+// error and standard input (string streams in a test); and the data
+// folders where the pictures, the font and "MAIN.PAL" are looked for after
+// the current folder.
+struct Context {
+  services::FileSystem& files;
   std::ostream& out;
   std::ostream& err;
   std::istream& in;
+  std::vector<std::filesystem::path> dataFolders;
 };
 
 // A command's arguments: the names in order and the options it knows.
@@ -84,9 +88,5 @@ editor::CreatureTable TableOf(std::span<const editor::CreatureRecord> records);
 
 // The creature types by name, for the text view and the Tiled objects.
 const char* CreatureName(int type);
-
-// The data folders of the editor, beside this program; the current folder
-// is searched first.
-std::vector<std::filesystem::path> DataFolders();
 
 }  // namespace mbklevel

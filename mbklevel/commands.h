@@ -15,18 +15,18 @@ struct CommandInfo {
   const char* name;
   const char* summary;  // one line for the overview
   const char* help;     // the whole text of "mbklevel NAME --help"
-  int (*run)(std::span<const std::string> args, services::FileSystem& files, Streams& io);
+  int (*run)(std::span<const std::string> args, Context& io);
 };
 
 std::span<const CommandInfo> AllCommands();
 
-int RunCheck(std::span<const std::string> args, services::FileSystem& files, Streams& io);
-int RunRender(std::span<const std::string> args, services::FileSystem& files, Streams& io);
-int RunShow(std::span<const std::string> args, services::FileSystem& files, Streams& io);
-int RunExport(std::span<const std::string> args, services::FileSystem& files, Streams& io);
-int RunImport(std::span<const std::string> args, services::FileSystem& files, Streams& io);
+int RunCheck(std::span<const std::string> args, Context& io);
+int RunRender(std::span<const std::string> args, Context& io);
+int RunShow(std::span<const std::string> args, Context& io);
+int RunExport(std::span<const std::string> args, Context& io);
+int RunImport(std::span<const std::string> args, Context& io);
 
 // The whole program: "mbklevel COMMAND ARGS...", --help, --version.
-int RunProgram(std::span<const std::string> args, services::FileSystem& files, Streams& io);
+int RunProgram(std::span<const std::string> args, Context& io);
 
 }  // namespace mbklevel

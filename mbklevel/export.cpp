@@ -20,10 +20,10 @@ std::optional<MapFormat> FormatOfOption(const std::string& name) {
 
 }  // namespace
 
-int RunExport(std::span<const std::string> args, services::FileSystem& files, Streams& io) {
+int RunExport(std::span<const std::string> args, Context& io) {
   const Arguments parsed = ParseArguments(args, {"-o", "--output", "--format"}, {});
   if (parsed.names.size() != 1) throw UsageError("export takes one level");
-  if (parsed.names[0] == "-") throw UsageError("export reads a pair of files, not standard input");
+  if (parsed.names[0] == "-") throw UsageError("export reads a pair of io.files, not standard input");
   std::optional<std::string> output = parsed.Value("-o");
   if (!output) output = parsed.Value("--output");
   if (!output) throw UsageError("export needs -o FILE.tmx, FILE.tmj, FILE.json or FILE.csv");
@@ -38,7 +38,7 @@ int RunExport(std::span<const std::string> args, services::FileSystem& files, St
     throw UsageError("only CSV goes to standard output: a TMX or TMJ map needs its tileset pictures beside it");
 
   const LevelName name = NameLevel(parsed.names[0]);
-  auto level = LoadLevel(files, name);
+  auto level = LoadLevel(io.files, name);
   if (!level) {
     io.err << "mbklevel: " << level.error().message << "\n";
     return Failed;
@@ -47,7 +47,7 @@ int RunExport(std::span<const std::string> args, services::FileSystem& files, St
   if (format == MapFormat::Csv) {
     text = WriteCsv(*level);
   } else {
-    auto painter = LevelPainter::Create(files, DataFolders());
+    auto painter = LevelPainter::Create(io.files, io.dataFolders);
     if (!painter) {
       io.err << "mbklevel: " << painter.error().message << "\n";
       return Failed;

@@ -10,13 +10,13 @@
 
 namespace mbklevel {
 
-int RunImport(std::span<const std::string> args, services::FileSystem& files, Streams& io) {
+int RunImport(std::span<const std::string> args, Context& io) {
   const Arguments parsed = ParseArguments(args, {"-o", "--output", "--format"}, {"--force"});
   if (parsed.names.size() != 1) throw UsageError("import takes one map");
   std::optional<std::string> output = parsed.Value("-o");
   if (!output) output = parsed.Value("--output");
   if (!output) throw UsageError("import needs -o NAME, the level to write");
-  if (*output == "-") throw UsageError("import writes a pair of files, not standard output");
+  if (*output == "-") throw UsageError("import writes a pair of io.files, not standard output");
   const std::filesystem::path source(parsed.names[0]);
   std::optional<MapFormat> format = FormatOfName(source);
   if (auto named = parsed.Value("--format")) {
@@ -36,7 +36,7 @@ int RunImport(std::span<const std::string> args, services::FileSystem& files, St
   if (fromStdin) {
     text.assign(std::istreambuf_iterator<char>(io.in), {});
   } else {
-    auto read = services::ReadWholeFile(files, source, size_t{16} << 20, services::Excess::Refuse);
+    auto read = services::ReadWholeFile(io.files, source, size_t{16} << 20, services::Excess::Refuse);
     if (!read) {
       io.err << "mbklevel: " << shown << ": " << read.error().reason << "\n";
       return Failed;
@@ -46,7 +46,7 @@ int RunImport(std::span<const std::string> args, services::FileSystem& files, St
   // External tilesets are found beside the map (beside the current folder
   // for standard input).
   const std::filesystem::path folder = fromStdin || source.parent_path().empty() ? "." : source.parent_path();
-  auto map = format == MapFormat::Tmx ? ReadTmx(text, folder, files) : ReadTmj(text, folder, files);
+  auto map = format == MapFormat::Tmx ? ReadTmx(text, folder, io.files) : ReadTmj(text, folder, io.files);
   if (!map) {
     io.err << "mbklevel: " << shown << ": " << map.error().message << "\n";
     return Failed;
@@ -61,13 +61,13 @@ int RunImport(std::span<const std::string> args, services::FileSystem& files, St
   if (!parsed.Has("--force")) {
     for (const std::filesystem::path& file : {name.LevelFile(), name.CreatureFile()}) {
       services::FileInfo info;
-      if (files.PathInfo(file, info) == 0) {
+      if (io.files.PathInfo(file, info) == 0) {
         io.err << "mbklevel: " << Shown(file) << " exists; give --force to replace the pair\n";
         return Failed;
       }
     }
   }
-  if (auto saved = editor::SaveLevelPair(files, name.folder, name.base, *level); !saved) {
+  if (auto saved = editor::SaveLevelPair(io.files, name.folder, name.base, *level); !saved) {
     io.err << "mbklevel: " << Shown(name.folder / saved.error().file) << ": " << saved.error().reason << "\n";
     return Failed;
   }

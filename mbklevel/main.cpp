@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "mbklevel/commands.h"
+#include "platform/data_folders.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  mbklevel::Streams io{std::cout, std::cerr, std::cin};
   services::PosixFileSystem files;
+  mbklevel::Context io{files, std::cout, std::cerr, std::cin, platform::DataFoldersOfExecutable()};
   try {
-    const int status = mbklevel::RunProgram(args, files, io);
+    const int status = mbklevel::RunProgram(args, io);
     std::cout.flush();
     if (!std::cout) {
       std::cerr << "mbklevel: standard output: cannot be written\n";

@@ -18,7 +18,7 @@ constexpr const char* Overview =
     "       mbklevel COMMAND --help\n"
     "\n"
     "Checks, draws, shows and converts MOMBAK levels without the editor. A level\n"
-    "is a pair of files, NAME.lvl (the grid) and NAME.cre (the creatures); it is\n"
+    "is a pair of io.files, NAME.lvl (the grid) and NAME.cre (the creatures); it is\n"
     "named with or without the extension (story, story.lvl and story.cre are the\n"
     "same level), in a folder or not (levels/story).\n"
     "\n"
@@ -169,7 +169,7 @@ std::string UsageLine(const CommandInfo* command) {
 
 std::span<const CommandInfo> AllCommands() { return Table; }
 
-int RunProgram(std::span<const std::string> args, services::FileSystem& files, Streams& io) {
+int RunProgram(std::span<const std::string> args, Context& io) {
   if (args.empty()) {
     io.err << "mbklevel: no command given\n" << UsageLine(nullptr) << "\n";
     return UsageFailed;
@@ -199,7 +199,7 @@ int RunProgram(std::span<const std::string> args, services::FileSystem& files, S
     }
   }
   try {
-    return command->run(rest, files, io);
+    return command->run(rest, io);
   } catch (const UsageError& e) {
     io.err << "mbklevel " << command->name << ": " << e.what() << "\n" << UsageLine(command) << "\n";
     return UsageFailed;

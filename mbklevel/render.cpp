@@ -8,7 +8,7 @@
 
 namespace mbklevel {
 
-int RunRender(std::span<const std::string> args, services::FileSystem& files, Streams& io) {
+int RunRender(std::span<const std::string> args, Context& io) {
   const Arguments parsed = ParseArguments(args, {"-o", "--output", "--scale", "--view"}, {});
   if (parsed.names.empty()) throw UsageError("render needs at least one level");
   std::optional<std::string> output = parsed.Value("-o");
@@ -20,7 +20,7 @@ int RunRender(std::span<const std::string> args, services::FileSystem& files, St
     throw UsageError("--view must be test or editor, not \"" + viewName + "\"");
   const View view = viewName == "test" ? View::Test : View::Editor;
   for (const std::string& name : parsed.names)
-    if (name == "-") throw UsageError("render reads a pair of files, not standard input");
+    if (name == "-") throw UsageError("render reads a pair of io.files, not standard input");
 
   std::error_code ec;
   const std::filesystem::path out(*output);
@@ -32,7 +32,7 @@ int RunRender(std::span<const std::string> args, services::FileSystem& files, St
     return Failed;
   }
 
-  auto painter = LevelPainter::Create(files, DataFolders());
+  auto painter = LevelPainter::Create(io.files, io.dataFolders);
   if (!painter) {
     io.err << "mbklevel: " << painter.error().message << "\n";
     return Failed;
@@ -40,7 +40,7 @@ int RunRender(std::span<const std::string> args, services::FileSystem& files, St
   int status = Success;
   for (const std::string& given : parsed.names) {
     const LevelName name = NameLevel(given);
-    auto level = LoadLevel(files, name);
+    auto level = LoadLevel(io.files, name);
     if (!level) {
       io.err << "mbklevel: " << level.error().message << "\n";
       status = Failed;

@@ -25,7 +25,7 @@ import sys
 import tempfile
 import zlib
 
-MBKLEVEL, FIXTURES, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
+MBKLEVEL, FIXTURES, WORK = (os.path.abspath(arg) for arg in sys.argv[1:4])
 COLUMNS, ROWS, CELLS = 29, 17, 493
 
 for tool in ("tiled", "tmxrasterizer", "convert"):
