@@ -43,17 +43,14 @@ void LevelPainter::Draw(const editor::Level& level, View view) {
 }
 
 Picture LevelPainter::Screen(int scale) const {
-  Picture picture{platform::ScreenWidth * scale, platform::ScreenHeight * scale, 3, {}};
-  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  Picture picture{platform::ScreenWidth * scale, platform::ScreenHeight * scale, {}, colours_, false};
+  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
   uint8_t* out = picture.pixels.data();
-  const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
+  const size_t rowBytes = static_cast<size_t>(picture.width);
   for (int y = 0; y < platform::ScreenHeight; ++y) {
     uint8_t* row = out;
     const uint8_t* from = machine_.display.data() + y * platform::ScreenWidth;
-    for (int x = 0; x < platform::ScreenWidth; ++x) {
-      const auto& c = colours_[from[x]];
-      for (int k = 0; k < scale; ++k) row = std::copy(c.begin(), c.end(), row);
-    }
+    for (int x = 0; x < platform::ScreenWidth; ++x) row = std::fill_n(row, scale, from[x]);
     for (int k = 1; k < scale; ++k) std::copy_n(out, rowBytes, out + k * rowBytes);
     out += scale * rowBytes;
   }
@@ -61,19 +58,13 @@ Picture LevelPainter::Screen(int scale) const {
 }
 
 Picture LevelPainter::Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const {
-  const int channels = transparentZero ? 4 : 3;
-  Picture strip{10 * static_cast<int>(pictures.size()), 10, channels, {}};
-  strip.pixels.assign(static_cast<size_t>(strip.width) * strip.height * channels, 0);
+  Picture strip{10 * static_cast<int>(pictures.size()), 10, {}, colours_, transparentZero};
+  strip.pixels.assign(static_cast<size_t>(strip.width) * strip.height, 0);
   for (size_t k = 0; k < pictures.size(); ++k) {
     services::ConstImage image(pictures[k]);
-    for (int y = 0; y < 10 && y < image.height(); ++y) {
-      for (int x = 0; x < 10 && x < image.width(); ++x) {
-        const uint8_t index = pictures[k][4 + y * image.width() + x];
-        uint8_t* to = strip.pixels.data() + (static_cast<size_t>(y) * strip.width + 10 * k + x) * channels;
-        std::copy(colours_[index].begin(), colours_[index].end(), to);
-        if (transparentZero) to[3] = index == 0 ? 0 : 255;
-      }
-    }
+    for (int y = 0; y < 10 && y < image.height(); ++y)
+      for (int x = 0; x < 10 && x < image.width(); ++x)
+        strip.pixels[static_cast<size_t>(y) * strip.width + 10 * k + x] = image.pixels()[y * image.width() + x];
   }
   return strip;
 }

@@ -20,10 +20,15 @@ namespace mbklevel {
 
 enum class View { Test, Editor };
 
-// width x height pixels of 3 (RGB) or 4 (RGBA) bytes, row by row.
+using Colours = std::array<std::array<uint8_t, 3>, 256>;
+
+// width x height palette indices, row by row, and the palette's colours;
+// with transparentZero, index 0 is fully transparent.
 struct Picture {
-  int width = 0, height = 0, channels = 3;
+  int width = 0, height = 0;
   std::vector<uint8_t> pixels;
+  Colours colours{};
+  bool transparentZero = false;
 };
 
 class LevelPainter {
@@ -36,22 +41,22 @@ class LevelPainter {
   // Draws the level into the display memory: the test view, or the editor
   // screen placing creatures (MOMBAK chosen in the selector).
   void Draw(const editor::Level& level, View view);
-  // The screen as drawn, through the palette, each pixel scale x scale.
+  // The screen as drawn, in the palette's colours, each pixel scale x scale.
   Picture Screen(int scale) const;
-  // A strip of pictures side by side (10 x 10 each), through the palette;
-  // with transparentZero, colour 0 is left fully transparent (RGBA).
+  // A strip of pictures side by side (10 x 10 each) in the palette's
+  // colours; with transparentZero, colour 0 is transparent.
   Picture Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const;
 
   const editor::EditorState& state() const { return editor_.state; }
   // The palette as 8-bit RGB, scaled the way the window presents it.
-  const std::array<std::array<uint8_t, 3>, 256>& colours() const { return colours_; }
+  const Colours& colours() const { return colours_; }
 
  private:
   LevelPainter(services::FileSystem& files);
   platform::HeadlessHost host_;
   platform::Machine machine_;
   editor::Editor editor_;
-  std::array<std::array<uint8_t, 3>, 256> colours_{};
+  Colours colours_{};
 };
 
 }  // namespace mbklevel

@@ -31,7 +31,10 @@ std::vector<uint8_t> EncodePng(const Picture& picture) {
     png_destroy_write_struct(&png, nullptr);
     throw std::runtime_error("libpng cannot start");
   }
-  const size_t rowBytes = static_cast<size_t>(picture.width) * picture.channels;
+  const size_t rowBytes = static_cast<size_t>(picture.width);
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = {picture.colours[i][0], picture.colours[i][1], picture.colours[i][2]};
+  png_byte transparent = 0;
   // libpng reports its errors by a jump back here; nothing between owns a
   // resource.
   if (setjmp(png_jmpbuf(png))) {
@@ -40,8 +43,9 @@ std::vector<uint8_t> EncodePng(const Picture& picture) {
   }
   png_set_write_fn(png, &out, AppendBytes, NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-               picture.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, 256);
+  if (picture.transparentZero) png_set_tRNS(png, info, &transparent, 1, nullptr);
   png_write_info(png, info);
   for (int y = 0; y < picture.height; ++y)
     png_write_row(png, const_cast<png_bytep>(picture.pixels.data() + y * rowBytes));

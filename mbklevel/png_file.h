@@ -1,5 +1,7 @@
-// Pictures as PNG files through libpng, compressed and filtered as a paint
-// program writes them.
+// Pictures as PNG files through libpng, compressed as a paint program
+// writes them. The screen is 256 palette colours, so the PNG is too: a
+// reader sees exactly the colours of the palette, in a third of the bytes
+// of RGB.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,8 @@
 
 namespace mbklevel {
 
-// The bytes of a PNG of the picture: 8-bit RGB or RGBA as it has 3 or 4
-// channels.
+// The bytes of a PNG of the picture: 8-bit palette indices with the
+// picture's 256 colours, index 0 transparent when the picture says so.
 std::vector<uint8_t> EncodePng(const Picture& picture);
 
 // Writes bytes to path, or to standard output when path is "-"; the error

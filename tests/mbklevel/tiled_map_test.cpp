@@ -168,7 +168,11 @@ TEST_F(TiledMapTest, TilesetsAreFoundByNameInExternalFilesAtAnyFirstGid) {
   tmx = std::regex_replace(tmx, std::regex("<tileset firstgid=\"22\"[\\s\\S]*?</tileset>"),
                            "<tileset firstgid=\"1\" source=\"c.tsx\"/>");
   std::string csv;
-  for (int i = 0; i < editor::CellCount; ++i) csv += (i ? "," : "") + std::to_string(level.field.cells()[i] + 8);
+  // Piece by piece: a sum of strings here draws a false overlap warning from GCC 12.
+  for (int i = 0; i < editor::CellCount; ++i) {
+    if (i > 0) csv += ',';
+    csv += std::to_string(level.field.cells()[i] + 8);
+  }
   tmx = ReplaceCsvData(tmx, "<data encoding=\"csv\">" + csv + "</data>");
   for (int type = 1; type <= 7; ++type)
     tmx = std::regex_replace(tmx, std::regex(" gid=\"" + std::to_string(21 + type) + "\""),
@@ -187,7 +191,10 @@ TEST_F(TiledMapTest, TilesetsAreFoundByNameInExternalFilesAtAnyFirstGid) {
 TEST_F(TiledMapTest, GidZeroIsAnEmptyCell) {
   editor::Level level = SampleLevel();
   std::string csv = "0";
-  for (int i = 1; i < editor::CellCount; ++i) csv += "," + std::to_string(level.field.cells()[i] + 1);
+  for (int i = 1; i < editor::CellCount; ++i) {
+    csv += ',';
+    csv += std::to_string(level.field.cells()[i] + 1);
+  }
   auto back = FromTmx(ReplaceCsvData(mbklevel::WriteTmx(level, Images), "<data encoding=\"csv\">" + csv + "</data>"));
   ASSERT_TRUE(back) << back.error().message;
   level.field.cells()[0] = 0;
