@@ -46,6 +46,10 @@ std::vector<uint8_t> EncodePng(const Picture& picture) {
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, 256);
   if (picture.transparentZero) png_set_tRNS(png, info, &transparent, 1, nullptr);
+  // zlib's level 3 instead of its default 6: the same pixels in about a
+  // third more bytes (13 KB for a level at scale 2, against 10 KB), at less
+  // than half the time, which is most of the time of a render.
+  png_set_compression_level(png, 3);
   png_write_info(png, info);
   for (int y = 0; y < picture.height; ++y)
     png_write_row(png, const_cast<png_bytep>(picture.pixels.data() + y * rowBytes));

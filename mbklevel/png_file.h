@@ -1,7 +1,7 @@
-// Pictures as PNG files through libpng, compressed as a paint program
-// writes them. The screen is 256 palette colours, so the PNG is too: a
-// reader sees exactly the colours of the palette, in a third of the bytes
-// of RGB.
+// Pictures as PNG files through libpng, deflate-compressed as a paint
+// program writes them (at zlib's level 3). The screen is 256 palette
+// colours, so the PNG is too: a reader sees exactly the colours of the
+// palette, in a third of the bytes of RGB.
 #pragma once
 
 #include <cstdint>
