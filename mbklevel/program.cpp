@@ -26,10 +26,16 @@ constexpr const char* Overview =
 
 constexpr const char* Closing =
     "\n"
+    "render, show and export read a level as the editor loads it: a file shorter\n"
+    "than its format reads its missing bytes as 0, bytes past it are ignored, and\n"
+    "a value out of range refuses the level, named with its file, offset and\n"
+    "value (check lists all such problems).\n"
+    "\n"
     "Exit status: 0 on success, 1 when a level has a problem or a file cannot be\n"
     "read or written, 2 on a usage error. Results go to standard output, errors to\n"
-    "standard error. The pictures, font and MAIN.PAL are read from the current\n"
-    "folder first, then from the editor's data folder beside the program.\n";
+    "standard error. The pictures, font and MAIN.PAL are read as the editor reads\n"
+    "them: from the current folder first, then from the data folder of the\n"
+    "program (../share/mbkedit beside bin/ when installed, data/ in the build).\n";
 
 constexpr const char* CheckHelp =
     "Usage: mbklevel check [--quiet] NAME...\n"
@@ -55,8 +61,10 @@ constexpr const char* CheckHelp =
 constexpr const char* RenderHelp =
     "Usage: mbklevel render NAME... -o OUT [--scale N] [--view test|editor]\n"
     "\n"
-    "Draws each level as a PNG (8-bit RGB) with the editor's own drawing, in the\n"
-    "colours of MAIN.PAL: the 320 x 200 screen, each pixel N x N.\n"
+    "Draws each level as a PNG with the editor's own drawing, in the colours of\n"
+    "MAIN.PAL: the 320 x 200 screen, each pixel N x N (a PNG of 256 palette\n"
+    "colours, deflate-compressed). In the test view the field's 29 x 17 cells\n"
+    "cover x 10..299, y 10..179 at scale 1.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT   the PNG file, or - for standard output; with several\n"
