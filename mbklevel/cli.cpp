@@ -76,7 +76,8 @@ services::Result<PairBytes> ReadPair(services::FileSystem& files, const LevelNam
   PairBytes pair;
   for (auto [path, bytes] :
        {std::pair{name.LevelFile(), &pair.level}, std::pair{name.CreatureFile(), &pair.creatures}}) {
-    auto read = services::ReadWholeFile(files, path, ReadLimit);
+    // A longer file is refused rather than cut, so that a length told is true.
+    auto read = services::ReadWholeFile(files, path, ReadLimit, services::Excess::Refuse);
     if (!read) return services::Fail(services::Error{Shown(path) + ": " + read.error().reason});
     *bytes = std::move(*read);
   }

@@ -71,7 +71,8 @@ LevelName NameLevel(const std::string& name);
 // A path as the user wrote it, without the "./" of a name without folder.
 std::string Shown(const std::filesystem::path& path);
 
-// The bytes of both files of a pair, read whole (at most ReadLimit each).
+// The bytes of both files of a pair, read whole; a file longer than
+// ReadLimit cannot be read.
 constexpr size_t ReadLimit = size_t{1} << 20;
 struct PairBytes {
   std::vector<uint8_t> level, creatures;

@@ -94,6 +94,44 @@ TEST_F(ProgramTest, CheckNamesAMissingCreatureFile) {
   EXPECT_EQ(run.err, "mbklevel: " + At("alone") + ".cre: No such file or directory\n");
 }
 
+TEST_F(ProgramTest, RenderWritesEachLevelIntoAFolderAndGoesOnPastOneItCannotRead) {
+  WriteLevel("first", SampleLevel());
+  editor::Level second = SampleLevel();
+  second.field.cells().fill(0);
+  WriteLevel("second", second);
+  const ToolRun run = Tool({"render", At("first.lvl"), At("missing"), At("second.cre"), "-o", At("pictures")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "mbklevel: " + At("missing") + ".lvl: No such file or directory\n");
+  EXPECT_EQ(testsupport::NamesIn(work / "pictures"), (std::set<std::string>{"first.png", "second.png"}));
+
+  // Each pixel of the screen becomes scale x scale pixels of the PNG.
+  ASSERT_EQ(Tool({"render", At("first"), "--scale", "1", "-o", At("one.png")}).status, 0);
+  const RgbImage one = ReadPng(work / "one.png");
+  const RgbImage two = ReadPng(work / "pictures" / "first.png");
+  ASSERT_EQ(one.width, 320);
+  ASSERT_EQ(two.width, 640);
+  ASSERT_EQ(two.height, 400);
+  int differing = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x)
+      for (int c = 0; c < 3; ++c)
+        differing += two.rgb[(y * 640 + x) * 3 + c] != one.rgb[((y / 2) * 320 + x / 2) * 3 + c];
+  EXPECT_EQ(differing, 0);
+  // An empty grid in the test view is the grey background alone.
+  const RgbImage empty = ReadPng(work / "pictures" / "second.png");
+  ASSERT_EQ(empty.rgb.size(), 640u * 400 * 3);
+  EXPECT_EQ(empty.rgb[(300 * 640 + 300) * 3], empty.rgb[0]);
+}
+
+TEST_F(ProgramTest, AFileLongerThanAnyLevelIsNamedNotCut) {
+  WriteLevel("huge", SampleLevel());
+  testsupport::WriteBytes(work / "huge.lvl", Bytes(mbklevel::ReadLimit + 1, 0));
+  const ToolRun run = Tool({"check", At("huge")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(At("huge") + ".lvl: it is 1048577 bytes long"), std::string::npos) << run.err;
+}
+
 TEST_F(ProgramTest, ShowDrawsTheGridACharacterABlockAndListsTheCreatures) {
   editor::Level level;
   level.field.At(2, 2) = 9;     // corner: right and bottom
