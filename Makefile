@@ -2,14 +2,14 @@
 # `make test` builds and runs every test. Both install what is missing first.
 
 PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils \
+            libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils clang-format \
             zlib1g-dev libpugixml-dev nlohmann-json3-dev tiled
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS ?= $(shell nproc)
 LEVELS ?= levels
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps run build test asan bench soak fuzz clean
+.PHONY: all deps run build test asan nosdl bench soak fuzz clean
 
 all: build
 
@@ -33,6 +33,12 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# Everything but the window (no SDL needed), and every test that needs no window.
+nosdl: deps
+	cmake --preset nosdl
+	cmake --build --preset nosdl -j $(JOBS)
+	ctest --preset nosdl -j $(JOBS)
 
 bench: build
 	build/release/bench/mbk_bench

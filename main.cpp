@@ -1,6 +1,8 @@
-// mbkedit: the MOMBAK level editor in a window. The editor runs until Quit
-// (or the window is closed, which the window turns into Q); a data file
-// that is missing stops it at start-up, before the window opens.
+// mbkedit: the MOMBAK level editor in a window. The editor runs until Q or
+// QUIT, or until the window is closed: the host then sets the machine's
+// close request, and the next poll ends the program as Q does, wherever the
+// editor waits. A data file that is missing stops it at start-up, before the
+// window opens.
 #include <cstdio>
 #include <exception>
 #include <string>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "platform/console.h"
 
 namespace editor {
 
@@ -27,8 +28,8 @@ struct CommandEntry {
 std::span<const CommandEntry> Commands();
 // The menu's text for the pop-up menu: items separated by "`".
 const std::string& MenuText();
-// The command of a key as read (whole key text, either case).
-std::optional<Command> CommandForKey(const std::string& key);
+// The command of a key as read (the whole key, the letter in either case).
+std::optional<Command> CommandForKey(const platform::KeyPress& key);
 // The command of the n-th menu item (1-based).
 std::optional<Command> CommandForMenuItem(int item);
 

@@ -22,6 +22,13 @@ void PutWord(std::vector<uint8_t>& out, int16_t value) {
 
 }  // namespace
 
+std::string Describe(const FormatError& error) {
+  if (error.needed != 0)
+    return "the file ends at byte " + std::to_string(error.offset) + ", and " + std::to_string(error.value) +
+           (error.value == 1 ? " creature needs " : " creatures need ") + std::to_string(error.needed);
+  return "offset " + std::to_string(error.offset) + " holds " + std::to_string(error.value) + ", " + error.message;
+}
+
 Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes) {
   LevelField field;
   for (size_t i = 0; i < LevelFileBytes; ++i) {
@@ -35,6 +42,8 @@ Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes) {
 Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> bytes) {
   const int16_t count = WordAt(bytes, 0);
   if (count < 0 || count > MaxCreatures) return services::Fail(FormatError{0, count, "creature count must be 0..15"});
+  if (count > 0 && bytes.size() < CreatureFileBytes(count))
+    return services::Fail(FormatError{bytes.size(), count, "", CreatureFileBytes(count)});
   std::vector<CreatureRecord> records;
   for (int i = 0; i < count; ++i) {
     const size_t at = CreatureFileBytes(i);

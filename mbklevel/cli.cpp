@@ -92,21 +92,27 @@ editor::CreatureTable TableOf(std::span<const editor::CreatureRecord> records) {
   return table;
 }
 
+namespace {
+
+// A decoder's refusal in the lines of check: "FILE: offset N: value V: rule";
+// a creature file cut short is told by its length.
+services::Error Refusal(const std::filesystem::path& file, const editor::FormatError& e) {
+  const std::string where = Shown(file) + ": offset " + std::to_string(e.offset) + ": value ";
+  if (e.needed != 0)
+    return {where + std::to_string(e.offset) + ": file is " + std::to_string(e.offset) + " bytes long, must be " +
+            std::to_string(e.needed) + " for " + std::to_string(e.value) + (e.value == 1 ? " creature" : " creatures")};
+  return {where + std::to_string(e.value) + ": " + e.message};
+}
+
+}  // namespace
+
 services::Result<editor::Level> LoadLevel(services::FileSystem& files, const LevelName& name) {
   auto pair = ReadPair(files, name);
   if (!pair) return services::Fail(pair.error());
   auto field = editor::DecodeLevel(pair->level);
-  if (!field) {
-    const editor::FormatError& e = field.error();
-    return services::Fail(services::Error{Shown(name.LevelFile()) + ": offset " + std::to_string(e.offset) +
-                                          ": value " + std::to_string(e.value) + ": " + e.message});
-  }
+  if (!field) return services::Fail(Refusal(name.LevelFile(), field.error()));
   auto records = editor::DecodeCreatures(pair->creatures);
-  if (!records) {
-    const editor::FormatError& e = records.error();
-    return services::Fail(services::Error{Shown(name.CreatureFile()) + ": offset " + std::to_string(e.offset) +
-                                          ": value " + std::to_string(e.value) + ": " + e.message});
-  }
+  if (!records) return services::Fail(Refusal(name.CreatureFile(), records.error()));
   return editor::Level{*field, TableOf(*records)};
 }
 

@@ -148,7 +148,13 @@ void SdlHost::OpenWindow() {
 
 SdlHost::Area SdlHost::AreaOf(VideoMode mode, int windowWidth, int windowHeight) const {
   Area a;
-  if (mode == VideoMode::Text) {
+  if (mode == VideoMode::Text && (windowWidth < TextScreenWidth || windowHeight < TextScreenHeight)) {
+    // The whole text screen, smaller: a prompt is never cut off.
+    const FitSize size = FitAspect(windowWidth, windowHeight, TextScreenWidth, TextScreenHeight);
+    a.width = size.width;
+    a.height = size.height;
+    a.shrunk = true;
+  } else if (mode == VideoMode::Text) {
     a.scale = FitScale(windowWidth, windowHeight, TextScreenWidth, TextScreenHeight);
     a.width = TextScreenWidth * a.scale;
     a.height = TextScreenHeight * a.scale;
@@ -157,7 +163,6 @@ SdlHost::Area SdlHost::AreaOf(VideoMode mode, int windowWidth, int windowHeight)
     a.width = ScreenWidth * a.scale;
     a.height = ScreenHeight * a.scale;
   }
-  // Negative when a text screen is larger than the window: it is cut.
   a.x = (windowWidth - a.width) / 2;
   a.y = (windowHeight - a.height) / 2;
   return a;
@@ -440,7 +445,12 @@ void SdlHost::Present(const Machine& machine, bool cursorOn) {
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   PixelTarget pixels{static_cast<uint32_t*>(target->pixels) + static_cast<ptrdiff_t>(y0) * (target->pitch / 4) + x0,
                      target->pitch / 4};
-  if (machine.mode == VideoMode::Text) {
+  if (machine.mode == VideoMode::Text && a.shrunk) {
+    fullText_.resize(static_cast<size_t>(TextScreenWidth) * TextScreenHeight);
+    RenderTextScreen(machine.text, BuiltinFont(), MapPalette(DefaultPalette(), layout), cursorOn,
+                     PixelTarget{fullText_.data(), TextScreenWidth}, 1);
+    ShrinkPixels(fullText_.data(), TextScreenWidth, TextScreenHeight, pixels, a.width, a.height);
+  } else if (machine.mode == VideoMode::Text) {
     RenderTextScreen(machine.text, BuiltinFont(), MapPalette(DefaultPalette(), layout), cursorOn, pixels, a.scale);
   } else {
     ConvertAndScale(machine.display, MapPalette(machine.palette, layout), pixels, a.scale);

@@ -48,8 +48,10 @@ class SdlHost : public Host {
 
   // Where the picture of the current mode sits in the window, in window
   // pixels, and its scale over 320 x 200 (graphics) or 640 x 400 (text).
+  // A text screen in a window smaller than 640 x 400 is shrunk to fit.
   struct Area {
     int x = 0, y = 0, width = 0, height = 0, scale = 1;
+    bool shrunk = false;
   };
 
   int64_t Micros() const;
@@ -75,7 +77,8 @@ class SdlHost : public Host {
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<SDL_Cursor, CursorDeleter> cursor_;
   std::unique_ptr<SDL_Surface, SurfaceDeleter> scratch_;
-  int64_t start_ = 0;  // steady clock at creation, microseconds
+  std::vector<uint32_t> fullText_;  // the text screen at 640 x 400, before it is shrunk
+  int64_t start_ = 0;               // steady clock at creation, microseconds
 
   // Polling and idling.
   int64_t nextEventCheck_ = 0;

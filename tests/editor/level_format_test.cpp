@@ -130,11 +130,45 @@ TEST(LevelFormat, ShortFilesReadTheMissingBytesAsZero) {
     ASSERT_TRUE(creatures.has_value());
     EXPECT_TRUE(creatures.value().empty());
   }
-  // A count of 1 with the type cut off: the type reads as 0, outside 1..7.
-  const auto cut = DecodeCreatures(Bytes{1, 0, 5, 0, 6, 0});
-  ASSERT_FALSE(cut.has_value());
-  EXPECT_EQ(cut.error().offset, 6u);
-  EXPECT_EQ(cut.error().value, 0);
+}
+
+// A creature file that ends before its records do is refused for what it
+// is, not for the zeros that a read past its end would give; that holds
+// also when the missing bytes would have made a valid creature.
+TEST(LevelFormat, CreatureFilesShorterThanTheirCountAreRefused) {
+  struct ShortCase {
+    const char* what;
+    Bytes bytes;
+    size_t endsAt;
+    int count;
+    size_t needed;
+    const char* told;
+  };
+  Bytes fifteenWithThree = {15, 0};
+  for (int i = 0; i < 3; ++i) fifteenWithThree.insert(fifteenWithThree.end(), {3, 0, 4, 0, 2, 0});
+  const ShortCase cases[] = {
+      {"15 with three records", fifteenWithThree, 20, 15, 92, "the file ends at byte 20, and 15 creatures need 92"},
+      {"the high byte of the type cut off",
+       {1, 0, 2, 0, 2, 0, 1},
+       7,
+       1,
+       8,
+       "the file ends at byte 7, and 1 creature needs 8"},
+      {"the count's high byte cut off", {3}, 1, 3, 20, "the file ends at byte 1, and 3 creatures need 20"},
+  };
+  for (const ShortCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto decoded = DecodeCreatures(c.bytes);
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().offset, c.endsAt);
+    EXPECT_EQ(decoded.error().value, c.count);
+    EXPECT_EQ(decoded.error().needed, c.needed);
+    EXPECT_EQ(Describe(decoded.error()), c.told);
+  }
+  // A value out of range says where it is.
+  const auto bad = DecodeCreatures(Bytes{1, 0, 31, 0, 2, 0, 1, 0});
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(Describe(bad.error()), "offset 2 holds 31, creature column must be 2..30");
 }
 
 TEST(LevelFormat, BytesPastTheFormatAreIgnored) {

@@ -161,6 +161,12 @@ TEST_F(ProgramTest, ADamagedLevelIsNamedWithOffsetAndValueAndNotShown) {
     EXPECT_EQ(run.err, "mbklevel: " + At("bad") + ".cre: offset 6: value 9: creature type must be 1..7\n") << args[0];
     EXPECT_EQ(run.out, "") << args[0];
   }
+  // A creature file that ends inside its records.
+  testsupport::WriteBytes(work / "bad.cre", {2, 0, 2, 0, 2, 0, 1, 0, 5});
+  const ToolRun cut = Tool({"show", At("bad")});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err,
+            "mbklevel: " + At("bad") + ".cre: offset 9: value 9: file is 9 bytes long, must be 14 for 2 creatures\n");
   EXPECT_FALSE(fs::exists(work / "bad.png"));
   EXPECT_FALSE(fs::exists(work / "bad.tmx"));
 }
