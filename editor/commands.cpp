@@ -106,11 +106,9 @@ void NewField(Editor& editor) {
   services::MouseShow(editor.machine);
 }
 
-void TestView(Editor& editor) {
+void DrawTestView(Editor& editor) {
   platform::Machine& machine = editor.machine;
   const EditorState& state = editor.state;
-
-  services::MouseHide(machine);
   services::FillRect(machine.display, 0, 0, 320, 200, TestBackground);
   for (int row = FirstRow; row <= LastRow; ++row) {
     for (int column = FirstColumn; column <= LastColumn; ++column) {
@@ -127,6 +125,13 @@ void TestView(Editor& editor) {
     services::PutImageTransparent(machine.display, origin.x, origin.y,
                                   services::ConstImage(state.creatureImages.Picture(1, record.type)));
   }
+}
+
+void TestView(Editor& editor) {
+  platform::Machine& machine = editor.machine;
+
+  services::MouseHide(machine);
+  DrawTestView(editor);
 
   // A button already held when the view opens (the press that chose TEST
   // in the menu) counts only once it has been released: on a fast machine

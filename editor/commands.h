@@ -37,6 +37,11 @@ void RunCommand(Editor& editor, Command command);
 
 void NewField(Editor& editor);
 void SwitchMode(Editor& editor);
+// The test view's picture alone: colour 24, the blocks (0 left empty) and
+// the creatures in record order, into the display memory. It neither polls
+// nor touches the pointer, so a program without input can draw it.
+void DrawTestView(Editor& editor);
+// The test view: drawn, then shown until a key or a new press ends it.
 void TestView(Editor& editor);
 void ShowHelp(Editor& editor);
 [[noreturn]] void QuitEditor(Editor& editor);

@@ -57,6 +57,19 @@ Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes);
 // empty file holds no creatures).
 Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> bytes);
 
+// Every problem of a file, where decoding stops at the first: the values
+// in the order of their bytes, then the length, then (creatures) a missing
+// MOMBAK; empty when the file is sound. Stricter than decoding in one
+// way: a file shorter or longer than its format is a problem of its own
+// (at the offset where the missing or excess bytes begin, the value being
+// the file's length), and its missing bytes are not read as 0.
+std::vector<FormatError> LevelFileProblems(std::span<const uint8_t> bytes);
+// As LevelFileProblems, for a creature file; beside the value ranges, a
+// table without MOMBAK, MOMBAK in a record other than 1, and a second
+// MOMBAK are problems, as they are for a level the editor saves. With a
+// count outside 0..15 the records and the length cannot be told.
+std::vector<FormatError> CreatureFileProblems(std::span<const uint8_t> bytes);
+
 // Exactly 493 bytes; each cell's low byte.
 std::vector<uint8_t> EncodeLevel(const LevelField& field);
 // Exactly 2 + 6 x count bytes (a count outside 0..15 is taken as 0 or 15).
