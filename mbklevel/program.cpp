@@ -161,7 +161,8 @@ void PrintOverview(std::ostream& out) {
     name.resize(8, ' ');
     out << "  " << name << command.summary << "\n";
   }
-  out << "\nOptions:\n  -h, --help     this text\n  -v, --version  the version and the commit it was built from\n" << Closing;
+  out << "\nOptions:\n  -h, --help     this text\n  -v, --version  the version and the commit it was built from\n"
+      << Closing;
 }
 
 std::string UsageLine(const CommandInfo* command) {
