@@ -288,7 +288,9 @@ TEST(ParseInt16, AcceptsOnlyASignedWholeNumberInRange) {
   for (const Case& c : cases) {
     const std::optional<int16_t> value = platform::ParseInt16(c.line);
     EXPECT_EQ(value.has_value(), c.accepted) << '"' << c.line << '"';
-    if (c.accepted && value) EXPECT_EQ(*value, c.value) << '"' << c.line << '"';
+    if (c.accepted && value) {
+      EXPECT_EQ(*value, c.value) << '"' << c.line << '"';
+    }
   }
 }
 
