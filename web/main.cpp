@@ -1,0 +1,95 @@
+// mbkedit in a web page: the same editor as the window's, on a canvas. The
+// level folder is the page's storage, filled before the editor starts; the
+// data files come with the page. When the editor ends the page says so and
+// offers to start it again.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "editor/editor.h"
+#include "editor/level_format.h"
+#include "editor/start.h"
+#include "platform/machine.h"
+#include "platform/web/web_host.h"
+#include "web/web_file_system.h"
+
+namespace {
+
+constexpr const char* LevelFolder = "/levels";
+constexpr const char* DataFolder = "/data";
+// A level file is 493 bytes and a creature file at most 92: anything much
+// larger is not one.
+constexpr int LargestLevelFile = 65536;
+
+EM_JS(void, mbk_ended, (int status, const char* message), {
+  if (Module.mbkEnded) Module.mbkEnded(status, UTF8ToString(message));
+});
+
+EM_JS(void, mbk_storage_missing, (const char* reason), {
+  if (Module.mbkStored) Module.mbkStored(UTF8ToString(reason));
+});
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+// Whether a file the user adds from their disk may go into the level
+// folder: a name the load dialogue accepts and contents it would load.
+// Returns an empty string, or the reason in one line.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* name, const uint8_t* bytes, int size) {
+  static std::string reason;
+  const std::string file = name;
+  const bool level = EndsWith(file, ".lvl");
+  const std::string base = file.substr(0, file.size() >= 4 ? file.size() - 4 : 0);
+  if (!level && !EndsWith(file, ".cre")) {
+    reason = file + ": only .lvl and .cre files are levels";
+  } else if (base.empty() || base.find_first_of("./\\ ") != std::string::npos) {
+    reason = file + ": the editor loads only names without dots, blanks or folders";
+  } else if (size > LargestLevelFile) {
+    reason = file + ": " + std::to_string(size) + " bytes is too large for a level file";
+  } else {
+    const std::span<const uint8_t> data(bytes, static_cast<size_t>(size));
+    std::string problem;
+    if (level) {
+      if (auto decoded = editor::DecodeLevel(data); !decoded) problem = decoded.error().message;
+    } else if (auto decoded = editor::DecodeCreatures(data); !decoded) {
+      problem = decoded.error().message;
+    }
+    reason = problem.empty() ? "" : file + ": " + problem;
+  }
+  return reason.c_str();
+}
+
+int main() {
+  std::string reason;
+  if (!web::MountLevelFolder(LevelFolder, reason))
+    mbk_storage_missing(("levels are kept only while the page is open (" + reason + ")").c_str());
+  chdir(LevelFolder);
+
+  int status = 0;
+  std::string message;
+  {
+    platform::WebHost host("#screen");
+    platform::Machine machine(host);
+    machine.workFolder = LevelFolder;
+    machine.dataFolders = {DataFolder};
+    try {
+      web::WebFileSystem files;
+      editor::Editor editor(machine, files);
+      editor::Start(editor);
+    } catch (const platform::ProgramExit& exit) {
+      status = exit.status;
+      // A start-up that could not read a data file said why on the screen.
+    } catch (const std::exception& e) {
+      status = 1;
+      message = e.what();
+    }
+  }
+  mbk_ended(status, message.c_str());
+  return status;
+}
