@@ -24,6 +24,7 @@ constexpr const char* DataFolder = "/data";
 // larger is not one.
 constexpr int LargestLevelFile = 65536;
 
+// clang-format off
 EM_JS(void, mbk_ended, (int status, const char* message), {
   if (Module.mbkEnded) Module.mbkEnded(status, UTF8ToString(message));
 });
@@ -31,6 +32,8 @@ EM_JS(void, mbk_ended, (int status, const char* message), {
 EM_JS(void, mbk_storage_missing, (const char* reason), {
   if (Module.mbkStored) Module.mbkStored(UTF8ToString(reason));
 });
+
+// clang-format on
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

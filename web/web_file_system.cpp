@@ -6,6 +6,7 @@ namespace web {
 
 namespace {
 
+// clang-format off
 // Resolves to an empty string, or to the reason the storage failed.
 EM_ASYNC_JS(char*, mbk_mount_storage, (const char* folder), {
   const path = UTF8ToString(folder);
@@ -13,7 +14,7 @@ EM_ASYNC_JS(char*, mbk_mount_storage, (const char* folder), {
   try {
     FS.mkdir(path);
     FS.mount(IDBFS, {}, path);
-    reason = await new Promise(resolve = > FS.syncfs(true, error = > resolve(error ? String(error) : "")));
+    reason = await new Promise(resolve => FS.syncfs(true, error => resolve(error ? String(error) : "")));
   } catch (error) {
     reason = String(error);
   }
@@ -23,9 +24,11 @@ EM_ASYNC_JS(char*, mbk_mount_storage, (const char* folder), {
 // The page is told when the storage has the folder as it is now (or could
 // not take it), so that its list of levels follows.
 EM_ASYNC_JS(void, mbk_sync_storage, (), {
-  const error = await new Promise(resolve = > FS.syncfs(false, resolve));
+  const error = await new Promise(resolve => FS.syncfs(false, resolve));
   if (Module.mbkStored) Module.mbkStored(error ? String(error) : "");
 });
+
+// clang-format on
 
 }  // namespace
 

@@ -32,14 +32,15 @@ constexpr PixelLayout CanvasLayout{0, 8, 16, 0xFF000000u};
 
 // ---- the page's side ----
 
+// clang-format off
 // Waits for a timer, or for a message through a channel (a turn of the
 // page's event loop without the clamping of short timers); an input event
 // ends a wakeable wait at once through Module.mbkWake.
 EM_ASYNC_JS(void, mbk_wait, (double milliseconds, int wakeable), {
-  await new Promise(resolve = > {
+  await new Promise(resolve => {
     let timer = 0;
-    const finish = () = > {
-      if (Module.mbkWake == = finish) Module.mbkWake = null;
+    const finish = () => {
+      if (Module.mbkWake === finish) Module.mbkWake = null;
       if (timer) clearTimeout(timer);
       resolve();
     };
@@ -61,7 +62,7 @@ EM_JS(void, mbk_wake, (), {
 EM_JS(void, mbk_present, (const char* selector, const uint32_t* pixels, int width, int height), {
   const canvas = document.querySelector(UTF8ToString(selector));
   if (!canvas) return;
-  if (canvas.width != = width || canvas.height != = height) {
+  if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
     if (Module.mbkFit) Module.mbkFit();
@@ -85,7 +86,7 @@ EM_JS(void, mbk_canvas_box, (const char* selector, double* box), {
 // kind 0: no pointer; 1: the browser's arrow; 2: the 16 x 16 picture.
 EM_JS(void, mbk_pointer, (int kind, const uint32_t* picture, int hotX, int hotY), {
   if (Module.mbkPointer)
-    Module.mbkPointer(kind, kind == = 2 ? new Uint8ClampedArray(HEAPU8.buffer, picture, 16 * 16 * 4).slice() : null,
+    Module.mbkPointer(kind, kind === 2 ? new Uint8ClampedArray(HEAPU8.buffer, picture, 16 * 16 * 4).slice() : null,
                       hotX, hotY);
 });
 
@@ -96,8 +97,10 @@ EM_JS(void, mbk_bell, (), {
 // True while a control of the page beside the canvas has the keyboard.
 EM_JS(int, mbk_typing_elsewhere, (), {
   const e = document.activeElement;
-  return e && e != = document.body && e.tagName != = 'CANVAS' ? 1 : 0;
+  return e && e !== document.body && e.tagName !== 'CANVAS' ? 1 : 0;
 });
+
+// clang-format on
 
 // ---- the host ----
 
