@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "editor/editor.h"
@@ -57,13 +58,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* nam
     reason = file + ": " + std::to_string(size) + " bytes is too large for a level file";
   } else {
     const std::span<const uint8_t> data(bytes, static_cast<size_t>(size));
-    std::string problem;
+    std::optional<editor::FormatError> problem;
     if (level) {
-      if (auto decoded = editor::DecodeLevel(data); !decoded) problem = decoded.error().message;
+      if (auto decoded = editor::DecodeLevel(data); !decoded) problem = decoded.error();
     } else if (auto decoded = editor::DecodeCreatures(data); !decoded) {
-      problem = decoded.error().message;
+      problem = decoded.error();
     }
-    reason = problem.empty() ? "" : file + ": " + problem;
+    reason = !problem ? ""
+                      : file + ": offset " + std::to_string(problem->offset) + " holds " +
+                            std::to_string(problem->value) + ", " + problem->message;
   }
   return reason.c_str();
 }

@@ -136,11 +136,16 @@
     keep(error => { if (!error) say('Added ' + read.map(f => f.name).join(', ') + '.'); });
   });
 
+  // Straight into the program's export: the editor sleeps between its
+  // polls, and a call made then must not wait for it.
   function checkLevelFile(name, bytes) {
+    const nameAt = Module._malloc(Module.lengthBytesUTF8(name) + 1);
+    Module.stringToUTF8(name, nameAt, Module.lengthBytesUTF8(name) + 1);
     const at = Module._malloc(Math.max(1, bytes.length));
     Module.HEAPU8.set(bytes, at);
-    const reason = Module.ccall('mbk_check_level_file', 'string', ['string', 'number', 'number'], [name, at, bytes.length]);
+    const reason = Module.UTF8ToString(Module._mbk_check_level_file(nameAt, at, bytes.length));
     Module._free(at);
+    Module._free(nameAt);
     return reason;
   }
 
