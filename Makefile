@@ -1,19 +1,24 @@
 # The two commands of the README: `make run` builds and starts the editor,
 # `make test` builds and runs every test. Both install what is missing first.
+# `make web` builds the editor's web page into build/web, `make serve`
+# serves it on 127.0.0.1.
 
 PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
             libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils
+# The web page: its compiler, and the browser and node that its test drives.
+WEB_PACKAGES := emscripten chromium nodejs npm
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS ?= $(shell nproc)
 LEVELS ?= levels
 FUZZ_SECONDS ?= 60
+PORT ?= 8080
 
-.PHONY: all deps run build test asan bench soak fuzz clean
+.PHONY: all deps run build test asan bench soak fuzz web serve clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh $(PACKAGES)
+	@scripts/install-deps.sh $(PACKAGES) $(WEB_PACKAGES)
 
 build: deps
 	cmake --preset release
@@ -43,6 +48,12 @@ soak: build
 fuzz: deps
 	@scripts/install-deps.sh $(FUZZ_PACKAGES)
 	scripts/fuzz.sh $(FUZZ_SECONDS)
+
+web: deps
+	scripts/build-web.sh build/release build/web
+
+serve: web
+	node scripts/serve-web.mjs build/web $(PORT)
 
 clean:
 	rm -rf build

@@ -26,8 +26,15 @@ fi
 cmake --build "$native" -j "$jobs" --target mbk_data mbk_builtin_font
 
 build=$out-build
+# The web build reads the native files from a copy of its own that changes
+# only when they do, so that any native build (debug, release, asan) may
+# hand them over without the page being built again.
+inputs=$build/native
+mkdir -p "$inputs/data" "$inputs/generated"
+for file in "$native"/data/*; do cmake -E copy_if_different "$file" "$inputs/data/"; done
+cmake -E copy_if_different "$native/generated/builtin_font.cpp" "$inputs/generated/"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  emcmake cmake -S "$root/web" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMBK_NATIVE_BUILD="$native" \
+  emcmake cmake -S "$root/web" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMBK_NATIVE_BUILD="$inputs" \
     -DMBK_WEB_OUT="$out" >/dev/null
 fi
 cmake --build "$build" -j "$jobs"
