@@ -101,31 +101,44 @@ try {
     Module.mbkPresented = () => {
       presented();
       const at = performance.now();
-      requestAnimationFrame(frame => window.benchPresents.push({at, frame}));
+      // The frame that shows it: its callbacks run just before it is drawn.
+      requestAnimationFrame(() => window.benchPresents.push({at, frame: performance.now()}));
     };
     window.addEventListener('mousedown', event => window.benchDowns.push(event.timeStamp), true);
+    // Every display frame, to count the frames between a click and its cell.
+    window.benchFrames = [];
+    const frame = () => {
+      window.benchFrames.push(performance.now());
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
   });
   const box = await (await page.$('#screen')).boundingBox();
-  const toPresent = [], toFrame = [];
+  const toPresent = [], toFrame = [], framesLate = [];
   for (let i = 0; i < clicks; ++i) {
     // Alternately a block and the empty block, on cells that change each time.
     const column = 2 + (i % 29), row = 2 + Math.floor(i / 29) % 17;
     const x = box.x + (10 * (column - 1) + 5) * box.width / 320, y = box.y + (10 * (row - 1) + 5) * box.height / 200;
     await page.mouse.click(x, y);
     await new Promise(r => setTimeout(r, 120));
-    const {down, present} = await page.evaluate(() => {
+    const {down, present, frames} = await page.evaluate(() => {
       const down = window.benchDowns.at(-1);
       const present = window.benchPresents.find(p => p.at >= down);
-      return {down, present};
+      const frames = present ? window.benchFrames.filter(t => t > down && t <= present.frame + 0.01).length : 0;
+      return {down, present, frames};
     });
     if (!present) continue;
     toPresent.push(present.at - down);
     toFrame.push(present.frame - down);
+    framesLate.push(frames);
   }
   console.log(`click to present (${toPresent.length} clicks): median ${ms(median(toPresent))}, 95th ` +
               `${ms(percentile(toPresent, 0.95))}, max ${ms(Math.max(...toPresent))}`);
   console.log(`click to the display frame that shows it: median ${ms(median(toFrame))}, 95th ` +
               `${ms(percentile(toFrame, 0.95))}, max ${ms(Math.max(...toFrame))}`);
+  const inFrame = n => framesLate.filter(f => f <= n).length;
+  console.log(`shown by the first display frame after the click: ${inFrame(1)} of ${framesLate.length}; ` +
+              `by the second: ${inFrame(2)}`);
   await browser.close();
 } finally {
   server.close();

@@ -1,8 +1,9 @@
 // mbkedit in a web page: the same editor as the window's, on a canvas. The
-// level folder is the page's storage, filled before the editor starts; the
-// data files come with the page. When the editor ends the page says so and
+// level folder is the page's storage, which the page fills before the
+// program starts; the data files come with the program. When the editor ends the page says so and
 // offers to start it again.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,10 +29,6 @@ constexpr int LargestLevelFile = 65536;
 // clang-format off
 EM_JS(void, mbk_ended, (int status, const char* message), {
   if (Module.mbkEnded) Module.mbkEnded(status, UTF8ToString(message));
-});
-
-EM_JS(void, mbk_storage_missing, (const char* reason), {
-  if (Module.mbkStored) Module.mbkStored(UTF8ToString(reason));
 });
 
 // clang-format on
@@ -72,9 +69,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* nam
 }
 
 int main() {
-  std::string reason;
-  if (!web::MountLevelFolder(LevelFolder, reason))
-    mbk_storage_missing(("levels are kept only while the page is open (" + reason + ")").c_str());
+  // There when the page could not reach its storage too: in memory then.
+  mkdir(LevelFolder, 0777);
   chdir(LevelFolder);
 
   int status = 0;

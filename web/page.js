@@ -165,7 +165,7 @@
     },
     mbkStored: error => {
       if (error) say('The browser could not keep the levels: ' + error);
-      listLevels();
+      if (Module.FS) listLevels();
     },
     mbkEnded: (code, message) => {
       const text = message || (code !== 0 ? lastError : '');
@@ -174,6 +174,22 @@
       document.getElementById('ended').classList.add('shown');
       document.getElementById('restart').focus();
       window.mbkExitStatus = code;
+    },
+    // The level folder is filled from the browser's storage while the
+    // program is still on its way: the editor starts only once it is.
+    preInit: () => {
+      try {
+        Module.FS.mkdir(LevelFolder);
+        Module.FS.mount(Module.FS.filesystems.IDBFS, {}, LevelFolder);
+      } catch (error) {
+        Module.mbkStored('levels are kept only while the page is open (' + error + ')');
+        return;
+      }
+      Module.addRunDependency('level folder');
+      Module.FS.syncfs(true, error => {
+        if (error) Module.mbkStored('the levels kept in this browser could not be read (' + error + ')');
+        Module.removeRunDependency('level folder');
+      });
     },
     onRuntimeInitialized: () => { fit(); listLevels(); },
   };

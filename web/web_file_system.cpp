@@ -7,20 +7,6 @@ namespace web {
 namespace {
 
 // clang-format off
-// Resolves to an empty string, or to the reason the storage failed.
-EM_ASYNC_JS(char*, mbk_mount_storage, (const char* folder), {
-  const path = UTF8ToString(folder);
-  let reason = "";
-  try {
-    FS.mkdir(path);
-    FS.mount(IDBFS, {}, path);
-    reason = await new Promise(resolve => FS.syncfs(true, error => resolve(error ? String(error) : "")));
-  } catch (error) {
-    reason = String(error);
-  }
-  return allocateUTF8(reason);
-});
-
 // The page is told when the storage has the folder as it is now (or could
 // not take it), so that its list of levels follows.
 EM_ASYNC_JS(void, mbk_sync_storage, (), {
@@ -31,13 +17,6 @@ EM_ASYNC_JS(void, mbk_sync_storage, (), {
 // clang-format on
 
 }  // namespace
-
-bool MountLevelFolder(const std::string& folder, std::string& reason) {
-  char* answer = mbk_mount_storage(folder.c_str());
-  reason = answer != nullptr ? answer : "";
-  free(answer);
-  return reason.empty();
-}
 
 void KeepLevelFolder() { mbk_sync_storage(); }
 

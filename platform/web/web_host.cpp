@@ -301,20 +301,24 @@ void WebHost::Yield(int64_t micros, bool wakeable) {
 void WebHost::Poll(Machine& machine) {
   Attach(machine);
   int64_t now = Micros();
-  // The page's events come in only while the program gives the page its
-  // turn; they go straight into the machine then.
-  if (now >= nextYield_) {
-    Yield(0, false);
-    now = Micros();
-  }
-  UpdatePointer();
   // A change is looked for every millisecond and shown as soon as one frame
   // period has passed since the last present: input answered within the
-  // frame, and never more than one present per frame.
+  // frame, and never more than one present per frame. It is looked for
+  // before the page gets its turn, which may wait for the page's next frame.
   if (now >= nextPresentCheck_) {
     nextPresentCheck_ = now + EventInterval;
     if (now - lastPresent_ >= FramePeriod && PresentIfChanged(now)) lastActivity_ = now;
   }
+  // The page's events come in only while the program gives the page its
+  // turn; they go straight into the machine then. Right after an input the
+  // browser puts its next frame before other tasks, the message of the turn
+  // among them: the next input ends the turn too, so that the program
+  // answers it in time for that frame.
+  if (now >= nextYield_) {
+    Yield(0, true);
+    now = Micros();
+  }
+  UpdatePointer();
   if (now - lastActivity_ >= IdleAfter) Block(now);
 }
 
