@@ -62,6 +62,20 @@ async function launch() {
     if (message.type() === 'error') console.log('page console:', message.text());
   });
   await page.setViewport({width: 1000, height: 700});
+  // The tones the page starts, as the bell makes them.
+  await page.evaluateOnNewDocument(() => {
+    window.testTones = [];
+    const start = OscillatorNode.prototype.start, stop = OscillatorNode.prototype.stop;
+    OscillatorNode.prototype.start = function(...args) {
+      window.testTones.push({type: this.type, frequency: this.frequency.value, at: this.context.currentTime});
+      return start.apply(this, args);
+    };
+    OscillatorNode.prototype.stop = function(when) {
+      const tone = window.testTones.at(-1);
+      if (tone) tone.length = when - tone.at;
+      return stop.call(this, when);
+    };
+  });
   return {browser, page};
 }
 
@@ -247,6 +261,21 @@ try {
           gaps.length ? `columns not painted: ${gaps.join(' ')}` : 'the row above changed');
   }
 
+  // Saving without MOMBAK is refused with the bell.
+  {
+    const before = await canvasPixels(page);
+    await page.keyboard.press('KeyS');
+    await settle(page);
+    const refused = differences(await canvasPixels(page), before).count > 0;
+    const tones = await page.evaluate(() => window.testTones);
+    await page.keyboard.press('KeyX');
+    await settle(page);
+    check('a save without MOMBAK says so and rings the bell: a short tone',
+          refused && tones.length === 1 && tones[0].length > 0 && tones[0].length <= 0.2, JSON.stringify(tones));
+    const back = differences(await canvasPixels(page), before);
+    check('a key closes the refusal', back.count === 0, `${back.count} pixels differ, ${back.first}`);
+  }
+
   // MOMBAK, then the save.
   await page.keyboard.press('KeyM');
   await settle(page);
@@ -300,6 +329,91 @@ try {
   const loadedDiff = differences(loaded, afterEditing, 1, grid);
   check('the level loads back as it was edited', loadedDiff.count === 0,
         `${loadedDiff.count} pixels differ, ${loadedDiff.first}`);
+
+  // ---- the rest of the editor, each time back to the screen it left ----
+  {
+    const same = async (before, what) => {
+      const d = differences(await canvasPixels(page), before);
+      return check(what, d.count === 0, `${d.count} pixels differ, ${d.first}`);
+    };
+    let before = await canvasPixels(page);
+    await page.keyboard.press('KeyH');
+    await waitForMode(page, 640);
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('Escape');
+    await waitForMode(page, 320);
+    await same(before, 'help opens on the text screen and Escape comes back');
+
+    await page.keyboard.press('KeyT');
+    await settle(page);
+    const view = differences(await canvasPixels(page), before);
+    await page.keyboard.press('KeyX');
+    await settle(page);
+    check('the test view shows the level alone', view.count > 0);
+    await same(before, 'a key ends the test view');
+
+    await clickScreen(page, ...selectorSlot(2).map(v => v + 5), 'right');
+    const info = differences(await canvasPixels(page), before);
+    await page.keyboard.press('KeyX');
+    await settle(page);
+    check('a right click on the selector bar explains the block', info.count > 0);
+    await same(before, 'a key closes the explanation');
+
+    await clickScreen(page, 20, 4);
+    const menu = differences(await canvasPixels(page), before);
+    await page.keyboard.press('Escape');
+    await settle(page);
+    check('the MENU button opens the menu', menu.count > 0);
+    await same(before, 'Escape leaves the menu');
+
+    // B: a typed block number becomes the one painted.
+    await page.keyboard.press('KeyB');
+    await settle(page);
+    await page.keyboard.type('3');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    await clickScreen(page, cellX(20) + 5, cellY(12) + 5);
+    before = await canvasPixels(page);
+    check('B chooses a block by its number', heart(before, cellX(20), cellY(12)) === heart(before, ...selectorSlot(3)));
+
+    // C: every block 1 becomes a 5.
+    await page.keyboard.press('KeyC');
+    await waitForMode(page, 640);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    await waitForMode(page, 320);
+    const converted = await canvasPixels(page);
+    const five = heart(converted, ...selectorSlot(5));
+    const unconverted = painted.filter(([column, row]) => heart(converted, cellX(column), cellY(row)) !== five);
+    check('C converts every block of one number into another',
+          unconverted.length === 0 && heart(converted, cellX(20), cellY(12)) === heart(converted, ...selectorSlot(3)),
+          `${unconverted.length} cells not converted`);
+
+    // Shift joins walls: a vertical run with the horizontal wall chosen
+    // (block 1 after B 1) comes out as vertical pieces.
+    await page.keyboard.press('KeyB');
+    await settle(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    const [x0, y0] = await pagePoint(page, cellX(27) + 5, cellY(3) + 5);
+    const [x1, y1] = await pagePoint(page, cellX(27) + 5, cellY(7) + 5);
+    await page.keyboard.down('ShiftLeft');
+    await page.mouse.move(x0, y0);
+    await page.mouse.down();
+    await page.mouse.move(x1, y1, {steps: 1});
+    await page.mouse.up();
+    await page.keyboard.up('ShiftLeft');
+    await settle(page);
+    const joined = await canvasPixels(page);
+    const vertical = heart(joined, ...selectorSlot(2));
+    const straight = [4, 5, 6].filter(row => heart(joined, cellX(27), cellY(row)) === vertical);
+    check('painting with shift held joins the walls', straight.length === 3,
+          `rows ${straight.join(' ')} of 4 5 6 are vertical pieces`);
+  }
 
   // ---- files from disk ----
   {
