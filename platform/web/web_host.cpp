@@ -319,6 +319,9 @@ void WebHost::Poll(Machine& machine) {
     now = Micros();
   }
   UpdatePointer();
+  // A page cannot move the user's pointer: a position the program sets
+  // holds in the driver until the pointer next moves.
+  machine.mouse.pendingWarp.reset();
   if (now - lastActivity_ >= IdleAfter) Block(now);
 }
 
