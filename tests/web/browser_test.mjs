@@ -5,7 +5,8 @@
 // the level loaded back and its files read from the page byte for byte,
 // levels added from disk (and a damaged one refused), a download of the
 // pair, and Q with the start again.
-// Usage: node browser_test.mjs SITE-FOLDER SOURCE-FOLDER DATA-FOLDER
+// Usage: node browser_test.mjs SITE-FOLDER SOURCE-FOLDER NATIVE-BUILD
+// (the native build's data/ and built-in font are what the page was made of)
 // CHROMIUM names the browser when it is not `chromium` on PATH.
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
@@ -15,7 +16,8 @@ import puppeteer from 'puppeteer-core';
 import {serve} from '../../scripts/serve-web.mjs';
 import {readPng} from './png.mjs';
 
-const [site, source, data] = process.argv.slice(2);
+const [site, source, native] = process.argv.slice(2);
+const data = join(native, 'data');
 const chromium = process.env.CHROMIUM || findOnPath('chromium');
 if (!chromium) {
   console.log('SKIP: chromium is not installed (make test installs it)');
@@ -195,6 +197,55 @@ async function readFromPage(page, name) {
   return bytes && Buffer.from(bytes);
 }
 
+// The text screen read back from the canvas, a string per row: each 8 x 16
+// cell's glyph (every other line, lit or not) looked up in the built-in
+// font the page draws with.
+const glyphs = (() => {
+  const table = readFileSync(join(native, 'generated/builtin_font.cpp'), 'utf8');
+  const bytes = [...table.slice(table.indexOf('{{')).matchAll(/0x([0-9A-Fa-f]{2})/g)].map(m => parseInt(m[1], 16));
+  const byPattern = new Map();
+  for (let code = 255; code >= 0; --code) {
+    if (code >= 32 && code < 127 || !byPattern.has(bytes.slice(code * 8, code * 8 + 8).join()))
+      byPattern.set(bytes.slice(code * 8, code * 8 + 8).join(), code);
+  }
+  return byPattern;
+})();
+
+function textRows(picture) {
+  if (picture.width !== 640 || picture.height !== 400) return [];
+  const rows = [];
+  for (let row = 0; row < 25; ++row) {
+    let text = '';
+    for (let column = 0; column < 80; ++column) {
+      const pattern = [];
+      for (let line = 0; line < 8; ++line) {
+        let bits = 0;
+        for (let bit = 0; bit < 8; ++bit) {
+          const at = ((row * 16 + line * 2) * 640 + column * 8 + bit) * 3;
+          if (picture.rgb[at] || picture.rgb[at + 1] || picture.rgb[at + 2]) bits |= 0x80 >> bit;
+        }
+        pattern.push(bits);
+      }
+      const code = glyphs.get(pattern.join());
+      text += code >= 32 && code < 127 ? String.fromCharCode(code) : code === undefined ? '?' : ' ';
+    }
+    rows.push(text.trimEnd());
+  }
+  return rows;
+}
+
+// Waits until the text screen shows `wanted`; returns its rows.
+async function waitForText(page, wanted, timeout = 10000) {
+  const until = Date.now() + timeout;
+  let rows = [];
+  while (Date.now() < until) {
+    rows = textRows(await canvasPixels(page));
+    if (rows.some(row => row.includes(wanted))) return rows;
+    await new Promise(r => setTimeout(r, 50));
+  }
+  throw new Error(`the text screen never showed "${wanted}":\n${rows.join('\n')}`);
+}
+
 // A checked-in frame (colour numbers, as runs) as the window shows it:
 // through the palette file's 6-bit colours, widened as the window does.
 function windowFrame(name) {
@@ -289,11 +340,11 @@ try {
   afterEditing = await canvasPixels(page);
   await page.keyboard.press('KeyS');
   await waitForMode(page, 640);
+  await waitForText(page, 'Save field to file');
   await page.keyboard.type('webtest');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => [...document.querySelectorAll('#levels option')].some(o => o.value === 'webtest'),
-                             {timeout: 5000}).catch(() => {});
-  await settle(page, 200);  // "Saving field completed": a key pressed before it would not count
+  // A key pressed before this would not count as the one it asks for.
+  await waitForText(page, 'Saving field completed');
   const listed = await page.evaluate(() => [...document.querySelectorAll('#levels option')].map(o => o.value));
   check('the saved level is listed beside the canvas', listed.includes('webtest'), `listed: ${listed.join(', ')}`);
   await page.keyboard.press('KeyX');  // "Press any key"
@@ -316,11 +367,14 @@ try {
 
   await page.keyboard.press('KeyL');
   await waitForMode(page, 640);
+  const listing = await waitForText(page, 'webtest.lvl').catch(error => error.message.split('\n'));
+  check('the load listing shows the level kept in the browser', listing.some(row => /\bwebtest\.lvl\b/.test(row)),
+        listing.join(' | '));
   await page.keyboard.type('webtest');
   await page.keyboard.press('Enter');
-  await settle(page, 200);
+  await waitForText(page, 'creature datafile');
   await page.keyboard.press('KeyY');
-  await settle(page, 200);
+  await waitForText(page, 'Loading field completed');
   await page.keyboard.press('KeyX');  // "Press any key"
   await waitForMode(page, 320);
   const loaded = await canvasPixels(page);

@@ -27,4 +27,4 @@ if ! cmp -s "$here/package-lock.json" "$here/node_modules/.mbk-installed-lock" 2
 fi
 
 "$root/scripts/build-web.sh" "$native" "$root/build/web" || exit 1
-cd "$here" && exec node browser_test.mjs "$root/build/web" "$root" "$native/data"
+cd "$here" && exec node browser_test.mjs "$root/build/web" "$root" "$native"
