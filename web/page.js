@@ -124,6 +124,9 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  // A level chosen with the mouse gives the keys back to the editor.
+  levels.addEventListener('change', () => levels.blur());
+
   document.getElementById('download').addEventListener('click', event => {
     event.currentTarget.blur();
     const base = levels.value;

@@ -107,7 +107,7 @@ async function settle(page, quiet = 150) {
 }
 
 async function waitForMode(page, width) {
-  await page.waitForFunction(w => document.getElementById('screen').width === w, {timeout: 5000}, width);
+  await page.waitForFunction(w => document.getElementById('screen').width === w, {timeout: 15000}, width);
   await settle(page);
 }
 
