@@ -11,17 +11,6 @@
   const status = document.getElementById('status');
   let lastError = '';
 
-  // Opening the browser's storage for the first time takes a while. Begun
-  // here, before the program's script has even been read, the storage is
-  // open by the time the level folder is filled from it. A database that
-  // is not there yet is made here, empty; the filling adds its table.
-  try {
-    const early = indexedDB.open(LevelFolder);
-    early.onsuccess = () => early.result.close();
-  } catch (error) {
-    // No storage in this browser: the filling of the folder says so.
-  }
-
   function say(text) { status.textContent = text; }
 
   // ---- the canvas ----
