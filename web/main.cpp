@@ -1,7 +1,7 @@
 // mbkedit in a web page: the same editor as the window's, on a canvas. The
 // level folder is the page's storage, which the page fills before the
-// program starts; the data files come with the program. When the editor ends the page says so and
-// offers to start it again.
+// program starts; the data files come with the program. When the editor
+// ends, the page says so and offers to start it again.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +37,16 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A base name that can be typed at the load prompt and comes through it as
+// it is: printable ASCII, no blank at either end (the prompt drops those),
+// no extension and no folder (the prompt refuses those).
+bool TypeableBase(const std::string& base) {
+  if (base.empty() || base.front() == ' ' || base.back() == ' ') return false;
+  for (const char c : base)
+    if (c < 32 || c > 126 || c == '.' || c == '/') return false;
+  return true;
+}
+
 }  // namespace
 
 // Whether a file the user adds from their disk may go into the level
@@ -49,8 +59,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* nam
   const std::string base = file.substr(0, file.size() >= 4 ? file.size() - 4 : 0);
   if (!level && !EndsWith(file, ".cre")) {
     reason = file + ": only .lvl and .cre files are levels";
-  } else if (base.empty() || base.find_first_of("./\\ ") != std::string::npos) {
-    reason = file + ": the editor loads only names without dots, blanks or folders";
+  } else if (!TypeableBase(base)) {
+    reason = file + ": the load prompt cannot take that name (no dots, no blanks at either end, keyboard letters only)";
   } else if (size > LargestLevelFile) {
     reason = file + ": " + std::to_string(size) + " bytes is too large for a level file";
   } else {
@@ -86,7 +96,8 @@ int main() {
       editor::Start(editor);
     } catch (const platform::ProgramExit& exit) {
       status = exit.status;
-      // A start-up that could not read a data file said why on the screen.
+      // A start-up that could not read a data file said why on the error
+      // stream, which the page shows.
     } catch (const std::exception& e) {
       status = 1;
       message = e.what();

@@ -479,14 +479,17 @@ try {
     const bad = Buffer.from(added.lvl);
     bad[100] = 99;
     writeFileSync(join(disk, 'damaged.lvl'), bad);
+    writeFileSync(join(disk, 'two.dots.lvl'), added.lvl);
     const input = await page.$('#add');
-    await input.uploadFile(join(disk, 'damaged.lvl'), join(disk, 'fromdisk.lvl'));
+    await input.uploadFile(join(disk, 'damaged.lvl'), join(disk, 'two.dots.lvl'), join(disk, 'fromdisk.lvl'));
     await page.waitForFunction(() => /Nothing was added/.test(document.getElementById('status').textContent),
                                {timeout: 5000}).catch(() => {});
     const refusal = await page.evaluate(() => document.getElementById('status').textContent);
     const none = (await readFromPage(page, 'damaged.lvl')) === null && (await readFromPage(page, 'fromdisk.lvl')) === null;
-    check('a damaged level file is refused with its reason, and nothing is added',
-          none && /damaged\.lvl: offset 100 holds 99/.test(refusal), refusal);
+    check('a damaged level file and a name the load prompt cannot take are refused, and nothing is added',
+          none && (await readFromPage(page, 'two.dots.lvl')) === null &&
+              /damaged\.lvl: offset 100 holds 99/.test(refusal) && /two\.dots\.lvl: the load prompt/.test(refusal),
+          refusal);
     await input.uploadFile(join(disk, 'fromdisk.lvl'), join(disk, 'fromdisk.cre'));
     await page.waitForFunction(() => [...document.querySelectorAll('#levels option')].some(o => o.value === 'fromdisk'),
                                {timeout: 5000}).catch(() => {});
