@@ -123,6 +123,19 @@ async function canvasPixels(page) {
   return {width, height, rgb: Buffer.from(rgba, 'base64')};
 }
 
+// The canvas once `wanted` holds of it, or as it is after `timeout` ms: a
+// machine under load may take its time to answer.
+async function canvasWhen(page, wanted, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const picture = await canvasPixels(page);
+    if (wanted(picture) || Date.now() > until) return picture;
+    await new Promise(r => setTimeout(r, 30));
+  }
+}
+const sameAs = (reference, area) => picture => differences(picture, reference, 1, area).count === 0;
+const otherThan = reference => picture => differences(picture, reference).count > 0;
+
 // What the page paints: the canvas on the screen, as a screenshot.
 async function paintedPixels(page) {
   const box = await (await page.$('#screen')).boundingBox();
@@ -276,7 +289,7 @@ try {
   let {browser, page} = await launch();
   await open(page);
 
-  const start = await canvasPixels(page);
+  const start = await canvasWhen(page, sameAs(reference));
   const canvasDiff = differences(start, reference);
   check('the start screen on the canvas is the reference frame',
         start.width === 320 && start.height === 200 && canvasDiff.count === 0,
@@ -290,7 +303,7 @@ try {
   // A click paints the chosen block (1, as at start) into the cell.
   const block = heart(start, ...selectorSlot(1));
   await clickScreen(page, cellX(3) + 5, cellY(3) + 5);
-  let now = await canvasPixels(page);
+  let now = await canvasWhen(page, p => heart(p, cellX(3), cellY(3)) === block);
   check('a click paints the chosen block into its cell',
         heart(now, cellX(3), cellY(3)) === block && heart(start, cellX(3), cellY(3)) !== block);
 
@@ -302,6 +315,7 @@ try {
     await page.mouse.down();
     await page.mouse.move(x1, y1, {steps: 1});
     await page.mouse.up();
+    now = await canvasWhen(page, p => heart(p, cellX(24), cellY(8)) === block);
     await settle(page);
     now = await canvasPixels(page);
     const gaps = [];
@@ -317,13 +331,13 @@ try {
     const before = await canvasPixels(page);
     await page.keyboard.press('KeyS');
     await settle(page);
-    const refused = differences(await canvasPixels(page), before).count > 0;
+    const refused = otherThan(before)(await canvasWhen(page, otherThan(before)));
     const tones = await page.evaluate(() => window.testTones);
     await page.keyboard.press('KeyX');
     await settle(page);
     check('a save without MOMBAK says so and rings the bell: a short tone',
           refused && tones.length === 1 && tones[0].length > 0 && tones[0].length <= 0.2, JSON.stringify(tones));
-    const back = differences(await canvasPixels(page), before);
+    const back = differences(await canvasWhen(page, sameAs(before)), before);
     check('a key closes the refusal', back.count === 0, `${back.count} pixels differ, ${back.first}`);
   }
 
@@ -331,7 +345,8 @@ try {
   await page.keyboard.press('KeyM');
   await settle(page);
   await clickScreen(page, cellX(mombak[0]) + 5, cellY(mombak[1]) + 5);
-  const withMombak = await canvasPixels(page);
+  const mombakCell = p => heart(p, cellX(mombak[0]), cellY(mombak[1]));
+  const withMombak = await canvasWhen(page, p => mombakCell(p) !== mombakCell(start));
   check('MOMBAK is placed on the grid',
         heart(withMombak, cellX(mombak[0]), cellY(mombak[1])) !== heart(start, cellX(mombak[0]), cellY(mombak[1])));
   // Back to placing blocks, where the level loaded later is shown too.
@@ -354,7 +369,7 @@ try {
   // ---- the browser again, on the same profile ----
   ({browser, page} = await launch());
   await open(page);
-  const again = await canvasPixels(page);
+  const again = await canvasWhen(page, sameAs(reference));
   check('after the browser is started again the editor starts afresh', differences(again, reference).count === 0);
   const lvl = await readFromPage(page, 'webtest.lvl');
   const cre = await readFromPage(page, 'webtest.cre');
@@ -377,9 +392,9 @@ try {
   await waitForText(page, 'Loading field completed');
   await page.keyboard.press('KeyX');  // "Press any key"
   await waitForMode(page, 320);
-  const loaded = await canvasPixels(page);
   // The grid only: the placing mode is not part of a level.
   const grid = {left: cellX(2), top: cellY(2), right: cellX(31) + 1, bottom: cellY(19) + 1};
+  const loaded = await canvasWhen(page, sameAs(afterEditing, grid));
   const loadedDiff = differences(loaded, afterEditing, 1, grid);
   check('the level loads back as it was edited', loadedDiff.count === 0,
         `${loadedDiff.count} pixels differ, ${loadedDiff.first}`);
@@ -387,7 +402,7 @@ try {
   // ---- the rest of the editor, each time back to the screen it left ----
   {
     const same = async (before, what) => {
-      const d = differences(await canvasPixels(page), before);
+      const d = differences(await canvasWhen(page, sameAs(before)), before);
       return check(what, d.count === 0, `${d.count} pixels differ, ${d.first}`);
     };
     let before = await canvasPixels(page);
@@ -400,21 +415,21 @@ try {
 
     await page.keyboard.press('KeyT');
     await settle(page);
-    const view = differences(await canvasPixels(page), before);
+    const view = differences(await canvasWhen(page, otherThan(before)), before);
     await page.keyboard.press('KeyX');
     await settle(page);
     check('the test view shows the level alone', view.count > 0);
     await same(before, 'a key ends the test view');
 
     await clickScreen(page, ...selectorSlot(2).map(v => v + 5), 'right');
-    const info = differences(await canvasPixels(page), before);
+    const info = differences(await canvasWhen(page, otherThan(before)), before);
     await page.keyboard.press('KeyX');
     await settle(page);
     check('a right click on the selector bar explains the block', info.count > 0);
     await same(before, 'a key closes the explanation');
 
     await clickScreen(page, 20, 4);
-    const menu = differences(await canvasPixels(page), before);
+    const menu = differences(await canvasWhen(page, otherThan(before)), before);
     await page.keyboard.press('Escape');
     await settle(page);
     check('the MENU button opens the menu', menu.count > 0);
@@ -427,7 +442,7 @@ try {
     await page.keyboard.press('Enter');
     await settle(page);
     await clickScreen(page, cellX(20) + 5, cellY(12) + 5);
-    before = await canvasPixels(page);
+    before = await canvasWhen(page, p => heart(p, cellX(20), cellY(12)) === heart(p, ...selectorSlot(3)));
     check('B chooses a block by its number', heart(before, cellX(20), cellY(12)) === heart(before, ...selectorSlot(3)));
 
     // C: every block 1 becomes a 5.
@@ -439,7 +454,8 @@ try {
     await page.keyboard.type('5');
     await page.keyboard.press('Enter');
     await waitForMode(page, 320);
-    const converted = await canvasPixels(page);
+    const allFive = p => painted.every(([column, row]) => heart(p, cellX(column), cellY(row)) === heart(p, ...selectorSlot(5)));
+    const converted = await canvasWhen(page, allFive);
     const five = heart(converted, ...selectorSlot(5));
     const unconverted = painted.filter(([column, row]) => heart(converted, cellX(column), cellY(row)) !== five);
     check('C converts every block of one number into another',
@@ -462,7 +478,8 @@ try {
     await page.mouse.up();
     await page.keyboard.up('ShiftLeft');
     await settle(page);
-    const joined = await canvasPixels(page);
+    const joinedUp = p => [4, 5, 6].every(row => heart(p, cellX(27), cellY(row)) === heart(p, ...selectorSlot(2)));
+    const joined = await canvasWhen(page, joinedUp);
     const vertical = heart(joined, ...selectorSlot(2));
     const straight = [4, 5, 6].filter(row => heart(joined, cellX(27), cellY(row)) === vertical);
     check('painting with shift held joins the walls', straight.length === 3,
@@ -528,7 +545,7 @@ try {
   await Promise.all([page.waitForNavigation(), page.click('#restart')]);
   await page.waitForFunction(() => window.mbkFirstFrameAt !== undefined, {timeout: 15000});
   await settle(page);
-  check('the editor starts again from the page', differences(await canvasPixels(page), reference).count === 0);
+  check('the editor starts again from the page', sameAs(reference)(await canvasWhen(page, sameAs(reference))));
   await browser.close();
 } catch (error) {
   check('the browser session ran to its end', false, error.stack);
