@@ -546,6 +546,15 @@ try {
   await page.waitForFunction(() => window.mbkFirstFrameAt !== undefined, {timeout: 15000});
   await settle(page);
   check('the editor starts again from the page', sameAs(reference)(await canvasWhen(page, sameAs(reference))));
+  // A larger page: the largest whole multiple that fits, 3x here.
+  await page.setViewport({width: 1400, height: 900});
+  await page.waitForFunction(() => document.getElementById('screen').style.width === '960px', {timeout: 5000})
+      .catch(() => {});
+  const larger = await paintedPixels(page);
+  const largerDiff = differences(larger, reference, 3);
+  check('a larger page shows the screen at 3x without smoothing',
+        larger.width === 960 && larger.height === 600 && largerDiff.count === 0,
+        `${larger.width} x ${larger.height}, ${largerDiff.count} pixels differ, ${largerDiff.first}`);
   await browser.close();
 } catch (error) {
   check('the browser session ran to its end', false, error.stack);
