@@ -13,12 +13,16 @@ LEVELS ?= levels
 FUZZ_SECONDS ?= 60
 PORT ?= 8080
 
-.PHONY: all deps run build test asan bench soak fuzz web serve clean
+.PHONY: all deps web-deps run build test asan bench soak fuzz web serve clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh $(PACKAGES) $(WEB_PACKAGES)
+	@scripts/install-deps.sh $(PACKAGES)
+
+# Only what builds or tests the web page needs the browser and its compiler.
+web-deps: deps
+	@scripts/install-deps.sh $(WEB_PACKAGES)
 
 build: deps
 	cmake --preset release
@@ -28,12 +32,12 @@ run: build
 	mkdir -p $(LEVELS)
 	cd $(LEVELS) && $(CURDIR)/build/release/mbkedit
 
-test: deps
+test: web-deps
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 
-asan: deps
+asan: web-deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
@@ -49,7 +53,7 @@ fuzz: deps
 	@scripts/install-deps.sh $(FUZZ_PACKAGES)
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
-web: deps
+web: web-deps
 	scripts/build-web.sh build/release build/web
 
 serve: web
