@@ -4,7 +4,9 @@
 # serves it on 127.0.0.1.
 
 PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils
+            libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils clang-format \
+            dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
+            zlib1g-dev libpugixml-dev nlohmann-json3-dev tiled
 # The web page: its compiler, and the browser and node that its test drives.
 WEB_PACKAGES := emscripten chromium nodejs npm
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -13,7 +15,7 @@ LEVELS ?= levels
 FUZZ_SECONDS ?= 60
 PORT ?= 8080
 
-.PHONY: all deps web-deps run build test asan bench soak fuzz web serve clean
+.PHONY: all deps web-deps run build test asan nosdl bench soak fuzz package web serve clean
 
 all: build
 
@@ -41,6 +43,17 @@ asan: web-deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# Everything but the window (no SDL needed), and every test that needs no window.
+nosdl: deps
+	cmake --preset nosdl
+	cmake --build --preset nosdl -j $(JOBS)
+	ctest --preset nosdl -j $(JOBS)
+
+# The Debian package of the release build: build/release/mbkedit_VERSION_amd64.deb.
+package: build
+	cd build/release && cpack -G DEB
+	@ls build/release/mbkedit_*_amd64.deb
 
 bench: build
 	build/release/bench/mbk_bench

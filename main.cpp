@@ -1,34 +1,102 @@
-// mbkedit: the MOMBAK level editor in a window. The editor runs until Quit
-// (or the window is closed, which the window turns into Q); a data file
-// that is missing stops it at start-up, before the window opens.
+// mbkedit: the MOMBAK level editor in a window. The editor runs until Q or
+// QUIT, or until the window is closed: the host then sets the machine's
+// close request, and the next poll ends the program as Q does, wherever the
+// editor waits. A data file that is missing stops it at start-up, before the
+// window opens. The level in memory is kept in the user's state folder while
+// it runs and whenever it ends, and `--resume` starts with it.
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
+#include <vector>
 
+#include "build_version.h"
 #include "editor/editor.h"
+#include "editor/screen.h"
 #include "editor/start.h"
 #include "platform/data_folders.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_host.h"
 #include "services/file_system.h"
+#include "services/mouse.h"
+#include "session/command_line.h"
+#include "session/keeping_host.h"
+#include "session/level_keeper.h"
 
-int main() {
+namespace {
+
+int64_t SteadyMicros() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int Usage(const std::string& error) {
+  std::fprintf(stderr, "mbkedit: %s\n%s\n", error.c_str(), session::UsageLine);
+  return 2;
+}
+
+// The kept level in place of the empty one that start-up made; when there
+// is none, the empty one stays and one line says why.
+void Resume(editor::Editor& editor, const std::filesystem::path& stateFolder) {
+  const auto kept = session::ReadKeptLevel(editor.files, stateFolder);
+  if (!kept) {
+    std::fprintf(stderr, "mbkedit: %s; starting with an empty level\n", kept.error().message.c_str());
+    return;
+  }
+  editor.state.level = *kept;
+  services::MouseHide(editor.machine);
+  editor::RedrawScreen(editor);
+  services::MouseShow(editor.machine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = session::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.ok()) return Usage(parsed.error);
+  const session::Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(session::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("mbkedit %s (commit %s)\n", MBK_VERSION, MBK_COMMIT);
+    return 0;
+  }
+  if (!options.folder.empty()) {
+    if (std::string reason = session::CheckLevelFolder(options.folder); !reason.empty()) return Usage(reason);
+  }
+
+  // Caught before the window is made, so that no library takes them first.
+  session::CatchEndingSignals();
+  services::PosixFileSystem files;
+  session::LevelKeeper keeper(session::StateFolder(), files, SteadyMicros, std::cerr);
+
   std::string error;
-  auto host = platform::SdlHost::Create(error);
-  if (!host) {
+  auto window = platform::SdlHost::Create(error, {options.scale, options.fullscreen});
+  if (!window) {
     std::fprintf(stderr, "mbkedit: needs a display (%s)\n", error.c_str());
     return 1;
   }
-  platform::Machine machine(*host);
+  session::KeepingHost host(*window, keeper);
+  platform::Machine machine(host);
   machine.dataFolders = platform::DataFoldersOfExecutable();
+  if (!options.folder.empty()) machine.workFolder = options.folder;
+  editor::Editor editor(machine, files);
+  int status = 1;
   try {
-    services::PosixFileSystem files;
-    editor::Editor editor(machine, files);
-    editor::Start(editor);
+    editor::StartUp(editor);
+    if (options.resume) Resume(editor, keeper.folder());
+    keeper.Watch(editor.state.level);
+    for (;;) editor::RunEventPass(editor);
   } catch (const platform::ProgramExit& exit) {
-    return exit.status;
+    status = exit.status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mbkedit: %s\n", e.what());
-    return 1;
   }
+  // Q, a closed window, or a failure: the last change is kept too.
+  keeper.KeepNow();
+  if (const int signal = session::PendingEndingSignal(); signal != 0) session::EndBySignal(signal);
+  return status;
 }

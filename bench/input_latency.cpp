@@ -9,8 +9,8 @@
 // whole screen (M, the mode switch, there and back), then two clicks that
 // each paint one cell while blocks are placed.
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <poll.h>
 

@@ -13,6 +13,7 @@ probe=$(dirname "$program")/bench/mbk_input_latency
 . tests/window/xvfb.sh
 start_xvfb
 folder=$(mktemp -d)
+export XDG_STATE_HOME=$folder/.state
 trap 'kill "$pid" 2>/dev/null || true; stop_xvfb; rm -rf "$folder"' EXIT
 (cd "$folder" && SDL_AUDIODRIVER=dummy exec "$program") &
 pid=$!

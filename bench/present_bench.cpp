@@ -43,4 +43,26 @@ void BM_RenderTextScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderTextScreen)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The text screen in a window smaller than 640 x 400: drawn at 640 x 400,
+// then shrunk to the window (320 x 200, the smallest, and 500 x 312).
+void BM_ShrunkTextScreen(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = width * platform::TextScreenHeight / platform::TextScreenWidth;
+  platform::TextScreen text;
+  for (int r = 0; r < platform::TextRows; ++r)
+    for (int c = 0; c < platform::TextColumns; ++c) text.At(r, c).character = static_cast<uint8_t>(32 + (r + c) % 95);
+  std::vector<uint32_t> full(static_cast<size_t>(platform::TextScreenWidth) * platform::TextScreenHeight);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  platform::PixelLut lut = platform::MapPalette(platform::DefaultPalette(), platform::PixelLayout{});
+  for (auto _ : state) {
+    platform::RenderTextScreen(text, platform::BuiltinFont(), lut, true,
+                               platform::PixelTarget{full.data(), platform::TextScreenWidth}, 1);
+    platform::ShrinkPixels(full.data(), platform::TextScreenWidth, platform::TextScreenHeight,
+                           platform::PixelTarget{pixels.data(), width}, width, height);
+    benchmark::DoNotOptimize(pixels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ShrunkTextScreen)->Arg(320)->Arg(500)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

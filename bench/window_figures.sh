@@ -16,6 +16,8 @@ done
 
 source "$here/../tests/window/xvfb.sh"
 work=$(mktemp -d)
+# The level the editor keeps goes to a state folder of its own, not the user's.
+export XDG_STATE_HOME=$work/state
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "editor/dialogues.h"
-
 #include "editor/screen.h"
 #include "editor/start.h"
 #include "platform/console.h"
@@ -53,7 +52,7 @@ void ShowBlockInfo(Editor& editor, int16_t block) {
   int16_t x = 0, y = 0, buttons = 0;
   for (;;) {
     services::MouseGetState(machine, x, y, buttons);
-    if (!platform::ReadKeyNoWait(machine).empty()) break;
+    if (platform::ReadKeyNoWait(machine)) break;
     if (buttons == 1) break;
   }
   RedrawScreen(editor);

@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
+#include "text/document_viewer.h"
 
 namespace editor {
 
@@ -52,11 +53,11 @@ const std::string& MenuText() {
   return text;
 }
 
-std::optional<Command> CommandForKey(const std::string& key) {
-  // The whole key text is compared: an extended key, two characters long,
-  // matches no letter.
-  if (key.size() != 1) return std::nullopt;
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+std::optional<Command> CommandForKey(const platform::KeyPress& key) {
+  // The whole key is compared: an extended key matches no letter, whatever
+  // its scan code.
+  if (key.Extended()) return std::nullopt;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key.character)));
   for (const CommandEntry& entry : CommandTable)
     if (entry.key == letter) return entry.command;
   return std::nullopt;
@@ -105,11 +106,9 @@ void NewField(Editor& editor) {
   services::MouseShow(editor.machine);
 }
 
-void TestView(Editor& editor) {
+void DrawTestView(Editor& editor) {
   platform::Machine& machine = editor.machine;
   const EditorState& state = editor.state;
-
-  services::MouseHide(machine);
   services::FillRect(machine.display, 0, 0, 320, 200, TestBackground);
   for (int row = FirstRow; row <= LastRow; ++row) {
     for (int column = FirstColumn; column <= LastColumn; ++column) {
@@ -126,6 +125,13 @@ void TestView(Editor& editor) {
     services::PutImageTransparent(machine.display, origin.x, origin.y,
                                   services::ConstImage(state.creatureImages.Picture(1, record.type)));
   }
+}
+
+void TestView(Editor& editor) {
+  platform::Machine& machine = editor.machine;
+
+  services::MouseHide(machine);
+  DrawTestView(editor);
 
   // A button already held when the view opens (the press that chose TEST
   // in the menu) counts only once it has been released: on a fast machine
@@ -137,7 +143,7 @@ void TestView(Editor& editor) {
   for (;;) {
     int16_t x = 0, y = 0, buttons = 0;
     services::MouseGetState(machine, x, y, buttons);
-    if (!platform::ReadKeyNoWait(machine).empty()) break;
+    if (platform::ReadKeyNoWait(machine)) break;
     if (firstReading) heldSinceOpen = buttons;
     firstReading = false;
     heldSinceOpen = static_cast<int16_t>(heldSinceOpen & buttons);
@@ -159,7 +165,7 @@ void TestView(Editor& editor) {
 void ShowHelp(Editor& editor) {
   platform::Machine& machine = editor.machine;
   platform::SetTextMode(machine);
-  platform::ViewDocument(machine, platform::FindDataFile(machine, "mbklvls.doc"));
+  text::ViewDocument(machine, editor.files, platform::FindDataFile(machine, "mbklvls.doc"));
   platform::SetGraphicsMode(machine);
   // A palette file that has become unreadable keeps the colours last read.
   (void)LoadPalette(editor);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "platform/console.h"
 
 namespace editor {
 
@@ -27,8 +28,8 @@ struct CommandEntry {
 std::span<const CommandEntry> Commands();
 // The menu's text for the pop-up menu: items separated by "`".
 const std::string& MenuText();
-// The command of a key as read (whole key text, either case).
-std::optional<Command> CommandForKey(const std::string& key);
+// The command of a key as read (the whole key, the letter in either case).
+std::optional<Command> CommandForKey(const platform::KeyPress& key);
 // The command of the n-th menu item (1-based).
 std::optional<Command> CommandForMenuItem(int item);
 
@@ -36,6 +37,11 @@ void RunCommand(Editor& editor, Command command);
 
 void NewField(Editor& editor);
 void SwitchMode(Editor& editor);
+// The test view's picture alone: colour 24, the blocks (0 left empty) and
+// the creatures in record order, into the display memory. It neither polls
+// nor touches the pointer, so a program without input can draw it.
+void DrawTestView(Editor& editor);
+// The test view: drawn, then shown until a key or a new press ends it.
 void TestView(Editor& editor);
 void ShowHelp(Editor& editor);
 [[noreturn]] void QuitEditor(Editor& editor);

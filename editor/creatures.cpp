@@ -1,7 +1,7 @@
+#include "editor/creatures.h"
+
 #include <string>
 #include <utility>
-
-#include "editor/creatures.h"
 
 #include "editor/screen.h"
 #include "editor/screen_layout.h"
@@ -26,7 +26,7 @@ const std::string SecondMombakText =
 void Refuse(Editor& editor, int16_t x, int16_t y, const std::string& message) {
   platform::Beep(editor.machine);
   text::MessageBox(editor.machine, editor.font, x, y, message, text::Raised);
-  while (platform::ReadKeyNoWait(editor.machine).empty()) {
+  while (!platform::ReadKeyNoWait(editor.machine)) {
   }
   services::MouseShow(editor.machine);
   RedrawScreen(editor);

@@ -75,14 +75,11 @@ Joining ShiftJoining(Editor& editor) {
 }
 
 void BlockModeMouse(Editor& editor, int16_t x, int16_t y, int16_t buttons) {
-  EditorState& state = editor.state;
-  Cell cell = CellAtPoint(x, y);
+  const Cell cell = CellAtPoint(x, y);
   if (InGrid(cell.column, cell.row)) {
-    state.targetColumn = cell.column;
-    state.targetRow = cell.row;
     // No wait for the release: a held button paints a trail, one cell a pass.
-    if (buttons == LeftButton) PaintCell(editor, state.targetColumn, state.targetRow, ShiftJoining(editor));
-    if (buttons == RightButton) SelectBlock(editor, state.level.field.At(cell.column, cell.row));
+    if (buttons == LeftButton) PaintCell(editor, cell.column, cell.row, ShiftJoining(editor));
+    if (buttons == RightButton) SelectBlock(editor, editor.state.level.field.At(cell.column, cell.row));
   }
   if (BlockSelector.Contains(x, y)) {
     if (buttons == LeftButton) {
@@ -96,13 +93,10 @@ void BlockModeMouse(Editor& editor, int16_t x, int16_t y, int16_t buttons) {
 }
 
 PassGoesOn CreatureModeMouse(Editor& editor, int16_t& x, int16_t& y, int16_t buttons) {
-  EditorState& state = editor.state;
-  Cell cell = CellAtPoint(x, y);
+  const Cell cell = CellAtPoint(x, y);
   if (InGrid(cell.column, cell.row)) {
-    state.targetColumn = cell.column;
-    state.targetRow = cell.row;
     if (buttons == LeftButton) {
-      PlaceCreature(editor, state.targetColumn, state.targetRow);
+      PlaceCreature(editor, cell.column, cell.row);
     } else if (buttons == RightButton) {
       RemovalOutcome outcome = RemoveCreatureAt(editor, cell.column, cell.row);
       if (outcome == RemovalOutcome::NoneFound) return PassGoesOn::No;
@@ -155,8 +149,9 @@ void RunEventPass(Editor& editor) {
     }
   }
 
-  const std::string key = platform::ReadKeyNoWait(editor.machine);
-  if (const std::optional<Command> command = CommandForKey(key)) RunCommand(editor, *command);
+  const std::optional<platform::KeyPress> key = platform::ReadKeyNoWait(editor.machine);
+  if (!key) return;
+  if (const std::optional<Command> command = CommandForKey(*key)) RunCommand(editor, *command);
 }
 
 }  // namespace editor

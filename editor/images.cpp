@@ -2,10 +2,11 @@
 // program.
 #include "editor/images.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "editor/editor.h"
 #include "services/drawing.h"
@@ -41,30 +42,34 @@ constexpr std::array<PictureFile, 16> PictureFiles = {{
 }};
 constexpr int SecondEn7Slot = 23;
 
-// A picture whose size does not fit its 104-byte slot would make drawing
-// read past the slot; the old program trusted the files.
-bool FitsSlot(std::span<const uint8_t> slot) {
-  services::ConstImage image(slot);
-  return image.width() >= 0 && image.width() <= 10 && image.height() >= 0 && image.height() <= 10;
-}
-
+// Every record of a picture file is a 10 x 10 picture: a size that does
+// not fit its 104-byte slot would make drawing read past the slot, and one
+// that fits but is smaller would show as a blank or a part of a picture.
 std::string CheckPictures(const char* name, std::span<const uint8_t> bytes) {
   for (size_t k = 0; k * PictureBytes < bytes.size(); ++k) {
-    if (!FitsSlot(bytes.subspan(k * PictureBytes, PictureBytes))) {
-      services::ConstImage image(bytes.subspan(k * PictureBytes, PictureBytes));
+    services::ConstImage image(bytes.subspan(k * PictureBytes, PictureBytes));
+    if (image.width() != 10 || image.height() != 10)
       return std::string(name) + ": picture " + std::to_string(k) + " is " + std::to_string(image.width()) + " x " +
              std::to_string(image.height()) + ", not 10 x 10";
-    }
   }
   return {};
 }
 
-// The palette file as stored: a short file gives 0 for every missing byte.
+constexpr size_t PaletteBytes = 768;
+
+// The palette file: 256 entries of three 6-bit components, exactly.
 services::Result<platform::Palette> ReadPaletteFile(Editor& editor) {
-  auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(editor.machine, "MAIN.PAL"), 768);
+  auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(editor.machine, "MAIN.PAL"), PaletteBytes,
+                                      services::Excess::Refuse);
   if (!read) return services::Fail(services::Error{"MAIN.PAL: " + read.error().reason});
-  std::array<uint8_t, 768> bytes{};
-  std::copy(read->begin(), read->end(), bytes.begin());
+  const std::vector<uint8_t>& bytes = *read;
+  if (bytes.size() != PaletteBytes)
+    return services::Fail(
+        services::Error{"MAIN.PAL: it is " + std::to_string(bytes.size()) + " bytes long, and 256 colours need 768"});
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] > 63)
+      return services::Fail(services::Error{"MAIN.PAL: byte " + std::to_string(i) + " holds " +
+                                            std::to_string(bytes[i]) + ", colour components go from 0 to 63"});
   platform::Palette palette;
   for (int i = 0; i < 256; ++i) palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
   return palette;
@@ -80,21 +85,32 @@ void ApplyPalette(platform::Machine& machine, const platform::Palette& palette) 
 services::Status LoadImages(Editor& editor) {
   platform::Machine& machine = editor.machine;
   EditorState& state = editor.state;
+  // Every file is read and checked before any picture changes.
+  std::vector<std::vector<uint8_t>> files;
   for (const PictureFile& file : PictureFiles) {
+    const size_t pictures = (file.slot == 0 ? BlockCount : CreatureFrames) * (file.slot == 7 ? 2 : 1);
+    const size_t expected = pictures * PictureBytes;
+    auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(machine, file.name), expected,
+                                        services::Excess::Refuse);
+    if (!read) return services::Fail(services::Error{std::string(file.name) + ": " + read.error().reason});
+    if (read->size() != expected)
+      return services::Fail(services::Error{std::string(file.name) + ": it is " + std::to_string(read->size()) +
+                                            " bytes long, and its " + std::to_string(pictures) + " pictures need " +
+                                            std::to_string(expected)});
+    if (std::string fault = CheckPictures(file.name, *read); !fault.empty())
+      return services::Fail(services::Error{fault});
+    files.push_back(std::move(*read));
+  }
+  for (size_t i = 0; i < PictureFiles.size(); ++i) {
+    const PictureFile& file = PictureFiles[i];
+    const std::vector<uint8_t>& bytes = files[i];
     // "en7.blk" holds two slots: the second continues where the first ends.
     std::span<uint8_t> first =
         file.slot == 0 ? std::span<uint8_t>(state.blockImages.bytes) : state.creatureImages.Slot(file.slot);
-    std::span<uint8_t> second = file.slot == 7 ? state.creatureImages.Slot(SecondEn7Slot) : std::span<uint8_t>();
-    auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(machine, file.name),
-                                        first.size() + second.size());
-    if (!read) return services::Fail(services::Error{std::string(file.name) + ": " + read.error().reason});
-    // A short file fills only the slots it reaches; the rest keep their bytes.
-    const std::span<const uint8_t> bytes = *read;
-    const size_t inFirst = std::min(bytes.size(), first.size());
-    std::copy_n(bytes.begin(), inFirst, first.begin());
-    std::copy(bytes.begin() + inFirst, bytes.end(), second.begin());
-    for (std::span<uint8_t> slot : {first, second})
-      if (std::string fault = CheckPictures(file.name, slot); !fault.empty()) return services::Fail(services::Error{fault});
+    std::copy_n(bytes.begin(), first.size(), first.begin());
+    if (file.slot == 7)
+      std::copy(bytes.begin() + static_cast<ptrdiff_t>(first.size()), bytes.end(),
+                state.creatureImages.Slot(SecondEn7Slot).begin());
   }
   return {};
 }

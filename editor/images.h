@@ -30,7 +30,9 @@ struct BlockImages {
 struct CreatureImages {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(CreatureSlots * CreatureFrames * PictureBytes, 0);
   size_t Offset(int frame, int slot) const { return ((slot - 1) * CreatureFrames + (frame - 1)) * PictureBytes; }
-  std::span<const uint8_t> Picture(int frame, int slot) const { return {bytes.data() + Offset(frame, slot), PictureBytes}; }
+  std::span<const uint8_t> Picture(int frame, int slot) const {
+    return {bytes.data() + Offset(frame, slot), PictureBytes};
+  }
   std::span<uint8_t> Slot(int slot) { return {bytes.data() + Offset(1, slot), CreatureFrames * PictureBytes}; }
 };
 

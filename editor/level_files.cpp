@@ -2,12 +2,14 @@
 // old program's prompts and messages, and the lines that tell a missing
 // file, a damaged file or a failure of the file system.
 #include <string>
+#include <vector>
 
 #include "editor/dialogues.h"
 #include "editor/level_format.h"
+#include "editor/level_listing.h"
+#include "editor/level_names.h"
 #include "editor/level_store.h"
 #include "editor/screen.h"
-
 #include "platform/console.h"
 #include "services/mouse.h"
 #include "text/panel.h"
@@ -28,14 +30,13 @@ std::string Trimmed(const std::string& line) {
 
 void Line(Editor& editor, const std::string& text) { PrintText(editor.machine, text, LineEnd::Yes); }
 
-// Why a typed base name cannot be used, or an empty string. An extension is
-// refused at save as at load, so that every level saved can be loaded back;
-// a "/" would reach outside the level folder.
-std::string NameRefusal(const std::string& name) {
-  if (name.find('.') != std::string::npos) return "Extensions are not allowed !";
-  if (name.find('/') != std::string::npos) return "Folder names are not allowed !";
-  return {};
-}
+constexpr char LoadPrompt[] = "Enter level to load (no extension!)";
+constexpr char SavePrompt[] = "Save field to file (no extension !) ";
+
+// The longest name is what the load prompt has room for on its row ("? "
+// after the prompt, the last column kept for the cursor); the save takes
+// no longer one, so that every level saved can be typed at loading.
+static_assert(MaxLevelName == platform::TextColumns - 1 - (sizeof(LoadPrompt) - 1 + 2));
 
 void CancelLoad(Editor& editor) {
   Line(editor, "");
@@ -56,8 +57,7 @@ void InterruptSave(Editor& editor) {
 void TellDamage(Editor& editor, const std::string& file, const FormatError& error) {
   Line(editor, "");
   Line(editor, file + " is damaged and was not loaded:");
-  Line(editor,
-       "offset " + std::to_string(error.offset) + " holds " + std::to_string(error.value) + ", " + error.message + ".");
+  Line(editor, Describe(error) + ".");
 }
 
 void TellUnreadable(Editor& editor, const std::string& file, const std::string& reason) {
@@ -68,10 +68,9 @@ void TellUnreadable(Editor& editor, const std::string& file, const std::string& 
 // Waits for y or n (either case); every other key is taken and ignored.
 char AskYesNo(Editor& editor) {
   for (;;) {
-    const std::string key = platform::ReadKeyWait(editor.machine);
-    if (key.size() != 1) continue;
-    if (key[0] == 'y' || key[0] == 'Y') return 'y';
-    if (key[0] == 'n' || key[0] == 'N') return 'n';
+    const platform::KeyPress key = platform::ReadKeyWait(editor.machine);
+    if (key.Is('y') || key.Is('Y')) return 'y';
+    if (key.Is('n') || key.Is('N')) return 'n';
   }
 }
 
@@ -80,19 +79,27 @@ char AskYesNo(Editor& editor) {
 void LoadLevel(Editor& editor) {
   platform::Machine& machine = editor.machine;
   platform::SetTextMode(machine);
-  platform::ListLevelFiles(machine);
-  const std::string name =
-      Trimmed(platform::InputLine(machine, "Enter level to load (no extension!)", platform::QuestionMark::Yes));
+  ListLevelFiles(machine, editor.files, machine.workFolder);
+  const std::string name = Trimmed(platform::InputLine(machine, LoadPrompt, platform::QuestionMark::Yes, MaxLevelName));
   if (name.empty()) return CancelLoad(editor);
-  if (const std::string refusal = NameRefusal(name); !refusal.empty()) {
+  if (const std::string refusal = LevelNameRefusal(name); !refusal.empty()) {
     Line(editor, "");
     Line(editor, refusal);
     return CancelLoad(editor);
   }
 
+  // The files as they are spelt in the folder: the editor writes lower
+  // case, old PCs wrote "LEVEL1.LVL". A folder that cannot be listed is told
+  // by the read of the name as typed.
+  const auto listed = services::ListFolder(editor.files, machine.workFolder);
+  const std::vector<std::string> names = listed ? *listed : std::vector<std::string>{};
+  auto spelt = [&](const std::string& extension) {
+    return FindLevelFile(names, name, extension).value_or(name + extension);
+  };
+
   // Both files are read and checked before anything changes, and a read
   // never creates a file.
-  const std::string levelName = name + ".lvl";
+  const std::string levelName = spelt(".lvl");
   const auto levelRead =
       services::ReadWholeFile(editor.files, platform::InWorkFolder(machine, levelName), LevelFileBytes);
   if (!levelRead && levelRead.error().missing) {
@@ -114,7 +121,7 @@ void LoadLevel(Editor& editor) {
   const char answer = AskYesNo(editor);
   Line(editor, "");
   if (answer == 'y') {
-    const std::string creatureName = name + ".cre";
+    const std::string creatureName = spelt(".cre");
     const auto creatureRead = services::ReadWholeFile(editor.files, platform::InWorkFolder(machine, creatureName),
                                                       CreatureFileBytes(MaxCreatures));
     if (!creatureRead && creatureRead.error().missing) {
@@ -157,10 +164,9 @@ void SaveLevel(Editor& editor) {
   }
 
   platform::SetTextMode(machine);
-  const std::string name =
-      Trimmed(platform::InputLine(machine, "Save field to file (no extension !) ", platform::QuestionMark::No));
+  const std::string name = Trimmed(platform::InputLine(machine, SavePrompt, platform::QuestionMark::No, MaxLevelName));
   if (name.empty()) return InterruptSave(editor);
-  if (const std::string refusal = NameRefusal(name); !refusal.empty()) {
+  if (const std::string refusal = LevelNameRefusal(name); !refusal.empty()) {
     Line(editor, "");
     Line(editor, refusal);
     return InterruptSave(editor);

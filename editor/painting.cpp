@@ -1,9 +1,8 @@
-#include <algorithm>
-
 #include "editor/painting.h"
 
+#include <algorithm>
+
 #include "editor/screen_layout.h"
-#include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
 
@@ -32,7 +31,7 @@ int NeighbourMask(const LevelField& field, int column, int row) {
 }
 
 void OutlineCell(Editor& editor, CellPoint origin) {
-  platform::DrawBoxOutline(editor.machine, origin.x, origin.y, origin.x + 10, origin.y + 10, GridLineColour);
+  services::DrawBoxOutline(editor.machine.display, origin.x, origin.y, origin.x + 10, origin.y + 10, GridLineColour);
 }
 
 }  // namespace

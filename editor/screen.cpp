@@ -1,11 +1,11 @@
 // The whole editor screen, drawn from the state, and the way back to it
 // from the text screen.
+#include "editor/screen.h"
+
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
-
-#include "editor/screen.h"
 
 #include "editor/images.h"
 #include "editor/screen_layout.h"
@@ -80,11 +80,13 @@ void DrawLabel(Editor& editor, const std::string& label) {
 }  // namespace
 
 void OutlineBlockSelector(Editor& editor, int16_t block, int16_t colour) {
-  platform::DrawBoxOutline(editor.machine, 10 * block, SelectorTop, 10 * block + 10, BlockSelector.bottom, colour);
+  services::DrawBoxOutline(editor.machine.display, 10 * block, SelectorTop, 10 * block + 10, BlockSelector.bottom,
+                           colour);
 }
 
 void OutlineCreatureSelector(Editor& editor, int16_t type, int16_t colour) {
-  platform::DrawBoxOutline(editor.machine, 10 * type - 10, SelectorTop, 10 * type, CreatureSelector.bottom, colour);
+  services::DrawBoxOutline(editor.machine.display, 10 * type - 10, SelectorTop, 10 * type, CreatureSelector.bottom,
+                           colour);
 }
 
 void RedrawScreen(Editor& editor) {
@@ -125,7 +127,8 @@ void RedrawScreen(Editor& editor) {
 
   text::MessageBox(machine, editor.font, 0, 0, "   MENU   ", text::Raised);
   text::MessageBox(machine, editor.font, ModeButton.left, 0,
-                   state.mode == PlacingMode::Creatures ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES", text::Raised);
+                   state.mode == PlacingMode::Creatures ? " GO PLACING BLOCKS  " : "GO PLACING CREATURES",
+                   text::Raised);
   services::MouseShow(machine);
 }
 

@@ -19,7 +19,9 @@ struct Cell {
 constexpr CellPoint CellOrigin(int column, int row) {
   return {static_cast<int16_t>(10 * (column - 1)), static_cast<int16_t>(10 * (row - 1))};
 }
-constexpr Cell CellAtPoint(int x, int y) { return {static_cast<int16_t>(x / 10 + 1), static_cast<int16_t>(y / 10 + 1)}; }
+constexpr Cell CellAtPoint(int x, int y) {
+  return {static_cast<int16_t>(x / 10 + 1), static_cast<int16_t>(y / 10 + 1)};
+}
 
 // A rectangle of the screen, both corners included.
 struct Region {

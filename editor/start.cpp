@@ -1,10 +1,10 @@
 // Start-up: the pictures, the font and the palette are read before the
 // display is switched, so that a missing data file stops the program before
 // any window shows.
+#include "editor/start.h"
+
 #include <iostream>
 #include <string>
-
-#include "editor/start.h"
 
 #include "editor/commands.h"
 #include "editor/images.h"
@@ -27,8 +27,6 @@ void StartUp(Editor& editor) {
   EditorState& state = editor.state;
   // The image arrays are zero-filled by their construction.
   state.mode = PlacingMode::Blocks;
-  state.targetColumn = 2;
-  state.targetRow = 2;
   state.currentBlock = 1;
   state.currentCreature = Mombak;
 

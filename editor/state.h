@@ -1,5 +1,5 @@
-// The editor's state: the level being edited, what the user is placing and
-// where, and the pictures it is drawn with.
+// The editor's state: the level being edited, what the user is placing,
+// and the pictures it is drawn with.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,6 @@ enum class PlacingMode { Blocks, Creatures };
 struct EditorState {
   Level level;
   PlacingMode mode = PlacingMode::Blocks;
-  int16_t targetColumn = 2;
-  int16_t targetRow = 2;
   int16_t currentBlock = 1;
   int16_t currentCreature = Mombak;
   BlockImages blockImages;

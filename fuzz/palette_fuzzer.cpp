@@ -2,9 +2,10 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The session first: its start-up reads the built palette, not the input.
+  auto s = fuzzsupport::FreshSession();
   const auto folder = fuzzsupport::WorkFolder();
   fuzzsupport::WriteFile(folder / "MAIN.PAL", data, size);
-  auto s = fuzzsupport::FreshSession();
   (void)editor::LoadPalette(s->editor);
   std::filesystem::remove(folder / "MAIN.PAL");
   for (const auto& c : s->machine.palette)

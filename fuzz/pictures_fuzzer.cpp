@@ -3,10 +3,11 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The session first: its start-up reads the built pictures, not the input.
+  auto s = fuzzsupport::FreshSession();
   const auto folder = fuzzsupport::WorkFolder();
   const char* name = size > 0 && (data[0] & 1) ? "en7.blk" : "blocks10.blk";
   fuzzsupport::WriteFile(folder / name, data, size);
-  auto s = fuzzsupport::FreshSession();
   s->host.Wait(1000);
   const auto loaded = editor::LoadImages(s->editor);
   std::filesystem::remove(folder / name);

@@ -1,15 +1,15 @@
 // Screen modes, console and keyboard operations of the PC, as the program
 // uses them: mode switches, printing and line input at the text cursor (on
 // the text screen, or in 8 x 8 cells on the graphics screen), key reads,
-// the bell, outlines and lines, the end of the program, and the two helper
-// screens that stand where a DOS program would have run a shell command.
+// the bell and the end of the program.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/scan_codes.h"
 
 namespace platform {
 
@@ -23,12 +23,22 @@ void SetTextMode(Machine& machine);
 // of the next line, scrolling at the bottom. Works in both modes.
 void PrintText(Machine& machine, const std::string& text, LineEnd lineEnd);
 
+// The cursor to the start of the next line, scrolling at the bottom.
+void NewLine(Machine& machine);
+
 // Rows and columns count from 1; also on the graphics screen.
 void SetTextCursor(Machine& machine, int row, int column);
+// The columns of a row at the cursor: 80 on the text screen, 40 on the
+// graphics screen.
+int CursorColumns(const Machine& machine);
 
 // Shows the prompt (then "? " when asked), echoes what is typed (Backspace
-// erases, Enter ends) and returns the line. Throws whatever Poll throws.
-std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question);
+// erases, Enter ends) and returns the line. Escape ends it empty, erasing
+// what was typed. At most maxLength characters are taken (the bell sounds
+// at the limit), and never more than the row holds. Throws whatever Poll
+// throws.
+std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark question,
+                      size_t maxLength = std::string::npos);
 
 // As InputLine, read as a signed 16-bit whole number; a line that is not
 // one (out of the 16-bit range included) is refused with a short line and
@@ -38,33 +48,33 @@ int16_t InputNumber(Machine& machine, const std::string& prompt, QuestionMark qu
 // Parses a whole signed 16-bit number, optional sign and blanks around it.
 bool ParseInt16(const std::string& line, int16_t& value);
 
-// Empty when no key waits; one character; or "\0" + scan code for an
-// extended key. The key is consumed.
-std::string ReadKeyNoWait(Machine& machine);
-// Waits for a key and returns it as ReadKeyNoWait does, without echo.
-std::string ReadKeyWait(Machine& machine);
+// One key as read from the key buffer: the character it types, or 0 for
+// an extended key (an arrow, a function key, Home ...), and its scan code.
+// Compare the whole key: an extended key is no character, whatever its
+// scan code.
+struct KeyPress {
+  char character = 0;
+  uint8_t scanCode = 0;
+
+  bool Extended() const { return character == 0; }
+  // The character typed; an extended key types none.
+  bool Is(char typed) const { return !Extended() && character == typed; }
+  // The extended key of that scan code.
+  bool IsExtended(uint8_t code) const { return Extended() && scanCode == code; }
+  bool operator==(const KeyPress&) const = default;
+};
+
+// The key that waits, consumed, or nothing when none does.
+std::optional<KeyPress> ReadKeyNoWait(Machine& machine);
+// Waits for a key and returns it, consumed, without echo.
+KeyPress ReadKeyWait(Machine& machine);
 // Returns at the next key-down after the call (a shift key included); the
 // key stays queued, a shift key queuing nothing.
 void WaitKeyPress(Machine& machine);
 
 void Beep(Machine& machine);
 
-// Outline of the rectangle with corners (x1, y1) and (x2, y2), both
-// included; pixels off the screen are skipped.
-void DrawBoxOutline(Machine& machine, int x1, int y1, int x2, int y2, int colour);
-// A straight line with both end points; pixels off the screen are skipped.
-void DrawLine(Machine& machine, int x1, int y1, int x2, int y2, int colour);
-
 // Ends the program with the exit status (throws ProgramExit).
 [[noreturn]] void EndProgram(int status);
-
-// The level files of the current folder, sorted, printed in columns on the
-// text screen at the cursor.
-void ListLevelFiles(Machine& machine);
-
-// A scrolling viewer of a text document on the text screen: arrows,
-// Page Up/Down, Home/End; Esc or Q returns. A missing document is said in
-// one line and any key returns.
-void ViewDocument(Machine& machine, const std::filesystem::path& document);
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <deque>
 #include <optional>
 
+#include "platform/scan_codes.h"
+
 namespace platform {
 
 // Bits of the shift-state word.
@@ -20,30 +22,6 @@ constexpr uint16_t NumLock = 0x0020;
 constexpr uint16_t CapsLock = 0x0040;
 constexpr uint16_t Insert = 0x0080;
 }  // namespace shift
-
-// PC scan codes of the keys the program cares about.
-namespace scan {
-constexpr uint8_t Escape = 0x01;
-constexpr uint8_t Backspace = 0x0E;
-constexpr uint8_t Tab = 0x0F;
-constexpr uint8_t Enter = 0x1C;
-constexpr uint8_t LeftShift = 0x2A;
-constexpr uint8_t RightShift = 0x36;
-constexpr uint8_t Space = 0x39;
-constexpr uint8_t F1 = 0x3B;  // F1..F10 are 0x3B..0x44
-constexpr uint8_t Home = 0x47;
-constexpr uint8_t Up = 0x48;
-constexpr uint8_t PageUp = 0x49;
-constexpr uint8_t Left = 0x4B;
-constexpr uint8_t Right = 0x4D;
-constexpr uint8_t End = 0x4F;
-constexpr uint8_t Down = 0x50;
-constexpr uint8_t PageDown = 0x51;
-constexpr uint8_t Insert = 0x52;
-constexpr uint8_t Delete = 0x53;
-constexpr uint8_t F11 = 0x57;
-constexpr uint8_t F12 = 0x58;
-}  // namespace scan
 
 class Keyboard {
  public:

@@ -49,8 +49,8 @@ class MouseDriver {
   // read, button changes in the order they happened along it; with no
   // button held, the latest position.
   MouseReading Read();
-  void SetPosition(int16_t x, int16_t y);  // service 4
-  ReleaseReading Releases(int button);     // service 6; button 0 left, 1 right
+  void SetPosition(int16_t x, int16_t y);                     // service 4
+  ReleaseReading Releases(int button);                        // service 6; button 0 left, 1 right
   void SetHorizontalRange(int16_t minimum, int16_t maximum);  // service 7
   void SetVerticalRange(int16_t minimum, int16_t maximum);    // service 8
   void SetShape(const PointerShape& shape);                   // service 9

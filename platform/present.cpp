@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -127,6 +128,45 @@ void RenderTextScreen(const TextScreen& text, const BuiltinFontTable& font, cons
       for (int k = 1; k < scale; ++k) std::memcpy(out + k * target.pitch, out, rowPixels * sizeof(uint32_t));
     }
   }
+}
+
+void ShrinkPixels(const uint32_t* source, int sourceWidth, int sourceHeight, PixelTarget target, int targetWidth,
+                  int targetHeight) {
+  if (targetWidth <= 0 || targetHeight <= 0) return;
+  // The source columns each target column covers, worked out once.
+  std::vector<int> firstColumn(static_cast<size_t>(targetWidth) + 1);
+  for (int x = 0; x <= targetWidth; ++x)
+    firstColumn[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * sourceWidth / targetWidth);
+  for (int y = 0; y < targetHeight; ++y) {
+    const int top = static_cast<int>(static_cast<int64_t>(y) * sourceHeight / targetHeight);
+    const int bottom = std::max(top + 1, static_cast<int>(static_cast<int64_t>(y + 1) * sourceHeight / targetHeight));
+    uint32_t* out = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch;
+    for (int x = 0; x < targetWidth; ++x) {
+      const int left = firstColumn[static_cast<size_t>(x)];
+      const int right = std::max(left + 1, firstColumn[static_cast<size_t>(x) + 1]);
+      uint32_t sums[4] = {0, 0, 0, 0};
+      for (int sy = top; sy < bottom; ++sy) {
+        const uint32_t* row = source + static_cast<ptrdiff_t>(sy) * sourceWidth;
+        for (int sx = left; sx < right; ++sx)
+          for (int b = 0; b < 4; ++b) sums[b] += (row[sx] >> (8 * b)) & 0xFF;
+      }
+      const uint32_t count = static_cast<uint32_t>((bottom - top) * (right - left));
+      uint32_t pixel = 0;
+      for (int b = 0; b < 4; ++b) pixel |= ((sums[b] + count / 2) / count) << (8 * b);
+      out[x] = pixel;
+    }
+  }
+}
+
+FitSize FitAspect(int areaWidth, int areaHeight, int width, int height) {
+  if (width <= 0 || height <= 0) return {1, 1};
+  int w = std::max(1, areaWidth);
+  int h = static_cast<int>(static_cast<int64_t>(w) * height / width);
+  if (h > areaHeight) {
+    h = std::max(1, areaHeight);
+    w = static_cast<int>(static_cast<int64_t>(h) * width / height);
+  }
+  return {std::max(1, w), std::max(1, h)};
 }
 
 int FitScale(int areaWidth, int areaHeight, int width, int height) {

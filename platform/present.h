@@ -48,6 +48,22 @@ void ConvertAndScale(const Framebuffer& display, const PixelLut& lut, PixelTarge
 void RenderTextScreen(const TextScreen& text, const BuiltinFontTable& font, const PixelLut& lut, bool cursorOn,
                       PixelTarget target, int scale);
 
+// A picture of sourceWidth x sourceHeight shrunk into a smaller one of
+// targetWidth x targetHeight: each target pixel is the mean of the source
+// pixels it covers, byte by byte, so that lines thinner than a target
+// pixel show as fainter lines instead of vanishing. The source pitch is
+// sourceWidth.
+void ShrinkPixels(const uint32_t* source, int sourceWidth, int sourceHeight, PixelTarget target, int targetWidth,
+                  int targetHeight);
+
+// The largest width x height of the aspect of width x height that fits in
+// the area (at least 1 x 1): where a picture too large for the window is
+// shown shrunk.
+struct FitSize {
+  int width, height;
+};
+FitSize FitAspect(int areaWidth, int areaHeight, int width, int height);
+
 // The largest whole multiple of width x height that fits in the area, at
 // least 1.
 int FitScale(int areaWidth, int areaHeight, int width, int height);

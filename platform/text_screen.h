@@ -11,7 +11,7 @@ namespace platform {
 
 constexpr int TextColumns = 80;
 constexpr int TextRows = 25;
-constexpr int GraphicsTextColumns = 40;  // 8 x 8 cells on 320 x 200
+constexpr int GraphicsTextColumns = 40;     // 8 x 8 cells on 320 x 200
 constexpr uint8_t DefaultAttribute = 0x07;  // light grey on black
 
 struct TextCell {

@@ -1,6 +1,7 @@
 #include "services/drawing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -205,6 +206,60 @@ void CopyScreenBlock(Framebuffer& screen, int16_t srcX, int16_t srcY, int16_t wi
 void FillBytes(std::span<uint8_t> destination, uint16_t count, int16_t value) {
   size_t n = std::min<size_t>(count, destination.size());
   std::memset(destination.data(), static_cast<uint8_t>(value & 0xFF), n);
+}
+
+void PutPixelClipped(Framebuffer& screen, int x, int y, int colour) {
+  if (x < 0 || x >= platform::ScreenWidth || y < 0 || y >= platform::ScreenHeight) return;
+  screen[static_cast<size_t>(y * platform::ScreenWidth + x)] = static_cast<uint8_t>(colour);
+}
+
+namespace {
+
+// Only the part of a run that lies on the screen is visited, so a run of a
+// billion pixels off to one side costs nothing.
+void HorizontalRun(Framebuffer& screen, int x1, int x2, int y, int colour) {
+  if (y < 0 || y >= platform::ScreenHeight) return;
+  for (int x = std::max(x1, 0); x <= std::min(x2, platform::ScreenWidth - 1); ++x)
+    PutPixelClipped(screen, x, y, colour);
+}
+
+void VerticalRun(Framebuffer& screen, int x, int y1, int y2, int colour) {
+  if (x < 0 || x >= platform::ScreenWidth) return;
+  for (int y = std::max(y1, 0); y <= std::min(y2, platform::ScreenHeight - 1); ++y)
+    PutPixelClipped(screen, x, y, colour);
+}
+
+}  // namespace
+
+void DrawBoxOutline(Framebuffer& screen, int x1, int y1, int x2, int y2, int colour) {
+  int left = std::min(x1, x2), right = std::max(x1, x2);
+  int top = std::min(y1, y2), bottom = std::max(y1, y2);
+  HorizontalRun(screen, left, right, top, colour);
+  HorizontalRun(screen, left, right, bottom, colour);
+  VerticalRun(screen, left, top, bottom, colour);
+  VerticalRun(screen, right, top, bottom, colour);
+}
+
+void DrawLine(Framebuffer& screen, int x1, int y1, int x2, int y2, int colour) {
+  // 64-bit arithmetic: the differences of two ints may not fit in an int.
+  int64_t x = x1, y = y1;
+  const int64_t dx = std::abs(static_cast<int64_t>(x2) - x1), sx = x1 < x2 ? 1 : -1;
+  const int64_t dy = -std::abs(static_cast<int64_t>(y2) - y1), sy = y1 < y2 ? 1 : -1;
+  int64_t error = dx + dy;
+  for (;;) {
+    if (x >= 0 && x < platform::ScreenWidth && y >= 0 && y < platform::ScreenHeight)
+      PutPixelClipped(screen, static_cast<int>(x), static_cast<int>(y), colour);
+    if (x == x2 && y == y2) break;
+    int64_t twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
 }
 
 }  // namespace services

@@ -2,7 +2,8 @@
 // picture record: 16-bit width, 16-bit height (little-endian), then
 // width x height palette indices, row-major.
 //
-// FillRect, PutImage and PutImageTransparent clip to the screen. The others
+// FillRect, PutImage and PutImageTransparent clip to the screen, and so do
+// PutPixelClipped and the outlines and lines drawn through it. The others
 // do not clip: their offsets wrap modulo 65,536 inside the display window
 // and never touch anything outside it. Sizes of 0 or less, and sums that
 // overflow 16 bits, draw nothing.
@@ -65,5 +66,17 @@ void DrawVLine(Framebuffer& screen, int16_t y1, int16_t y2, int16_t x, int16_t c
 void CopyScreenBlock(Framebuffer& screen, int16_t srcX, int16_t srcY, int16_t width, int16_t height, int16_t dstX,
                      int16_t dstY);
 void FillBytes(std::span<uint8_t> destination, uint16_t count, int16_t value);
+
+// The one pixel that is skipped off the 320 x 200 screen instead of
+// wrapping onto the next row: what text, panels, outlines and lines are
+// drawn with. Positions are full ints, so a long text or a far corner
+// never wraps back onto the screen; the colour is taken as one byte.
+void PutPixelClipped(Framebuffer& screen, int x, int y, int colour);
+// Outline of the rectangle with corners (x1, y1) and (x2, y2), both
+// included, in either order; pixels off the screen are skipped.
+void DrawBoxOutline(Framebuffer& screen, int x1, int y1, int x2, int y2, int colour);
+// A straight line with both end points, one pixel per step of its longer
+// axis; pixels off the screen are skipped.
+void DrawLine(Framebuffer& screen, int x1, int y1, int x2, int y2, int colour);
 
 }  // namespace services

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -16,11 +17,16 @@ namespace {
 std::string Reason(int error) { return std::strerror(error); }
 
 void Fill(const struct stat& st, FileInfo& info) {
-  info.kind = S_ISREG(st.st_mode) ? FileKind::Regular : S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
+  info.kind = S_ISREG(st.st_mode)   ? FileKind::Regular
+              : S_ISDIR(st.st_mode) ? FileKind::Folder
+              : S_ISLNK(st.st_mode) ? FileKind::Link
+                                    : FileKind::Other;
   info.mode = st.st_mode & 07777;
   info.owner = st.st_uid;
   info.group = st.st_gid;
   info.size = static_cast<uint64_t>(st.st_size);
+  info.device = static_cast<uint64_t>(st.st_dev);
+  info.inode = static_cast<uint64_t>(st.st_ino);
 }
 
 }  // namespace
@@ -69,6 +75,49 @@ int PosixFileSystem::PathInfo(const std::filesystem::path& path, FileInfo& info)
   return 0;
 }
 
+int PosixFileSystem::LinkInfo(const std::filesystem::path& path, FileInfo& info) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) < 0) return errno;
+  Fill(st, info);
+  return 0;
+}
+
+int PosixFileSystem::ReadLink(const std::filesystem::path& path, std::string& target) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<size_t>(n));
+      return 0;
+    }
+    if (buffer.size() >= 65536) return ENAMETOOLONG;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int PosixFileSystem::RealPath(const std::filesystem::path& path, std::filesystem::path& resolved) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  resolved = real;
+  std::free(real);
+  return 0;
+}
+
+int PosixFileSystem::ChangeMode(int fd, uint32_t mode) {
+  return ::fchmod(fd, static_cast<mode_t>(mode)) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::ChangeOwner(int fd, uint32_t owner, uint32_t group) {
+  return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) < 0 ? errno : 0;
+}
+
+int PosixFileSystem::Link(const std::filesystem::path& existing, const std::filesystem::path& name) {
+  return ::link(existing.c_str(), name.c_str()) < 0 ? errno : 0;
+}
+
+uint32_t PosixFileSystem::EffectiveUser() { return static_cast<uint32_t>(::geteuid()); }
+
 int PosixFileSystem::CheckWritable(const std::filesystem::path& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) < 0 ? errno : 0;
 }
@@ -111,8 +160,8 @@ Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const s
   } else if (info.kind != FileKind::Regular) {
     reason = "not a regular file";
   } else if (excess == Excess::Refuse && info.size > limit) {
-    reason = "it is " + std::to_string(info.size) + " bytes long, more than the " + std::to_string(limit) +
-             " it can hold";
+    reason =
+        "it is " + std::to_string(info.size) + " bytes long, more than the " + std::to_string(limit) + " it can hold";
   } else {
     // Never more than the file holds, so a huge limit costs nothing.
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(limit, info.size)));
@@ -154,32 +203,119 @@ Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files, const 
 
 namespace {
 
-struct Temporary {
-  std::filesystem::path path;
-  bool exists = false;
+namespace fs = std::filesystem;
+
+constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// A hidden name beside a file: "." + name + kind + six random letters.
+fs::path HiddenName(const fs::path& file, const char* kind, std::mt19937& random) {
+  std::string suffix(6, ' ');
+  for (char& letter : suffix) letter = Letters[random() % (sizeof(Letters) - 1)];
+  return file.parent_path() / ("." + file.filename().string() + kind + suffix);
+}
+
+// One file of the pair on its way to the disk.
+struct Target {
+  const FileToSave* save = nullptr;
+  fs::path path;        // where the new file goes: a link followed to its file
+  bool exists = false;  // an old file is at path
+  FileInfo old;         // that file, or the one of another spelling it replaces
+  bool replacing = false;
+  fs::path replaced;   // the other spelling, taken away after the save
+  fs::path temporary;  // the new bytes, until renamed to path
+  bool temporaryExists = false;
+  fs::path backup;  // a second name of the old file, until the pair is saved
+  bool backupExists = false;
 };
 
-// Creates a new temporary beside the target with the given permissions,
-// writes the bytes whole and flushes them to disk. Returns 0 or the errno
-// of the step that failed.
-int WriteTemporary(FileSystem& files, const std::filesystem::path& folder, const FileToSave& target, uint32_t mode,
-                   std::mt19937& random, Temporary& temporary) {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+// In a folder with the sticky bit (a shared folder), only the owner of a
+// file, the owner of the folder or the superuser may replace or remove it.
+int CheckReplaceable(FileSystem& files, const fs::path& file, const FileInfo& info) {
+  FileInfo folder;
+  if (int error = files.PathInfo(file.parent_path(), folder); error != 0) return error;
+  const uint32_t user = files.EffectiveUser();
+  if ((folder.mode & S_ISVTX) != 0 && user != 0 && info.owner != user && folder.owner != user) return EPERM;
+  return 0;
+}
+
+// Whether the old file (or a name that is not a file) lets the save go on:
+// a folder or anything else but a file would only fail at the rename, when
+// the other file of the pair may already have been replaced. A file that
+// may not be written is refused too: the rename would replace it all the
+// same, where the old program could not open it for writing.
+int CheckOld(FileSystem& files, const fs::path& path, FileInfo& info) {
+  if (info.kind == FileKind::Folder) return EISDIR;
+  if (info.kind != FileKind::Regular) return EINVAL;
+  if (int error = files.CheckWritable(path); error != 0) return error;
+  return CheckReplaceable(files, path, info);
+}
+
+// Finds where the file goes and what it replaces; the reason it may not
+// be saved, or an empty string.
+std::string Resolve(FileSystem& files, const fs::path& folder, Target& target) {
+  const fs::path named = folder / target.save->name;
+  target.path = named;
+  FileInfo info;
+  if (int error = files.LinkInfo(named, info); error != 0 && error != ENOENT)
+    return Reason(error);
+  else if (error == 0) {
+    if (info.kind == FileKind::Link) {
+      if (int linkError = files.RealPath(named, target.path); linkError != 0) {
+        std::string to;
+        if (linkError == ENOENT && files.ReadLink(named, to) == 0)
+          return "it is a link to " + to + ", which does not exist";
+        return Reason(linkError);
+      }
+      if (int pathError = files.PathInfo(target.path, info); pathError != 0) return Reason(pathError);
+    }
+    target.exists = true;
+    target.old = info;
+    if (int oldError = CheckOld(files, target.path, target.old); oldError != 0) return Reason(oldError);
+  }
+  if (!target.exists && !target.save->replaces.empty()) {
+    const fs::path other = folder / target.save->replaces;
+    FileInfo otherInfo;
+    if (files.PathInfo(other, otherInfo) == 0) {
+      if (int error = CheckOld(files, other, otherInfo); error != 0) return Reason(error);
+      target.replacing = true;
+      target.replaced = other;
+      target.old = otherInfo;
+    }
+  }
+  return {};
+}
+
+// Creates a new temporary beside the target, writes the bytes whole with
+// the old file's permissions and owner, and flushes them to disk. Returns
+// 0 or the errno of the step that failed.
+int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random) {
+  const bool hasOld = target.exists || target.replacing;
   int fd = -1;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    std::string suffix(6, ' ');
-    for (char& letter : suffix) letter = Letters[random() % (sizeof(Letters) - 1)];
-    temporary.path = folder / ("." + target.name + ".tmp" + suffix);
-    error = files.Open(temporary.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode, fd);
+    target.temporary = HiddenName(target.path, ".tmp", random);
+    // A new file gets read and write for all, less the umask; one that
+    // replaces another gets exactly its permissions below.
+    error = files.Open(target.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, hasOld ? 0600 : 0666, fd);
   }
   if (error != 0) return error;
-  temporary.exists = true;
+  target.temporaryExists = true;
 
+  if (hasOld) {
+    // The owner first: a change of owner clears the set-id bits.
+    FileInfo now;
+    if (files.Info(fd, now) == 0 && (now.owner != target.old.owner || now.group != target.old.group)) {
+      if (files.ChangeOwner(fd, target.old.owner, target.old.group) != 0)
+        files.ChangeOwner(fd, KeepId, target.old.group);  // a user may give a file to a group of theirs
+    }
+    error = files.ChangeMode(fd, target.old.mode & 07777);
+  }
+
+  const std::span<const uint8_t> bytes = target.save->bytes;
   size_t done = 0;
-  while (done < target.bytes.size() && error == 0) {
+  while (done < bytes.size() && error == 0) {
     size_t written = 0;
-    error = files.Write(fd, target.bytes.data() + done, target.bytes.size() - done, written);
+    error = files.Write(fd, bytes.data() + done, bytes.size() - done, written);
     // A write that takes nothing and reports nothing would loop for ever.
     if (error == 0 && written == 0) error = EIO;
     done += written;
@@ -189,59 +325,103 @@ int WriteTemporary(FileSystem& files, const std::filesystem::path& folder, const
   return error != 0 ? error : closeError;
 }
 
-// A target that is a folder (or anything but a file) would only fail at the
-// rename, when the other file of the pair may already have been replaced.
-// A file that may not be written is refused too: the rename would replace
-// it all the same, where the old program could not open it for writing.
-// mode becomes the permissions that the new file takes: those of the file
-// it replaces, which writing in place kept, or read and write for all
-// (less the umask) for a new one.
-int CheckTarget(FileSystem& files, const std::filesystem::path& target, uint32_t& mode) {
-  mode = 0666;
-  FileInfo info;
-  if (int error = files.PathInfo(target, info); error != 0) return error == ENOENT ? 0 : error;
-  if (info.kind == FileKind::Folder) return EISDIR;
-  if (info.kind != FileKind::Regular) return EINVAL;
-  mode = info.mode & 0777;
-  return files.CheckWritable(target);
+// Keeps the old file under a hidden second name, so that it can be put
+// back. Where the file system has no hard links, the old file is moved
+// there instead (a crash then may leave it only under the hidden name).
+int KeepOld(FileSystem& files, Target& target, std::mt19937& random, bool& moved) {
+  moved = false;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    target.backup = HiddenName(target.path, ".old", random);
+    error = files.Link(target.path, target.backup);
+  }
+  if (error != 0) {
+    // The same name can be taken again; any other failure is one of links.
+    if (error == EEXIST) return error;
+    target.backup = HiddenName(target.path, ".old", random);
+    if (int moveError = files.Rename(target.path, target.backup); moveError != 0) return moveError;
+    moved = true;
+  }
+  target.backupExists = true;
+  return 0;
+}
+
+void FlushFolder(FileSystem& files, const fs::path& folder) {
+  int fd = -1;
+  if (files.Open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd) == 0) {
+    files.Fsync(fd);
+    files.Close(fd);
+  }
+}
+
+bool SameFile(FileSystem& files, const fs::path& a, const fs::path& b) {
+  FileInfo first, second;
+  return files.PathInfo(a, first) == 0 && files.PathInfo(b, second) == 0 && first.device == second.device &&
+         first.inode == second.inode;
 }
 
 }  // namespace
 
-Result<void, FileError> SaveFilePair(FileSystem& files, const std::filesystem::path& folder, const FileToSave& first,
+Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path& folder, const FileToSave& first,
                                      const FileToSave& second) {
-  const FileToSave* targets[2] = {&first, &second};
-  Temporary temporaries[2];
-  uint32_t modes[2] = {0666, 0666};
+  Target targets[2];
+  targets[0].save = &first;
+  targets[1].save = &second;
   std::mt19937 random(std::random_device{}());
 
-  auto failWith = [&](int which, int error) -> Result<void, FileError> {
-    for (Temporary& temporary : temporaries)
-      if (temporary.exists) files.Unlink(temporary.path);
-    return Fail(FileError{targets[which]->name, Reason(error), false});
+  auto cleanUp = [&] {
+    for (Target& target : targets) {
+      if (target.temporaryExists) files.Unlink(target.temporary);
+      target.temporaryExists = false;
+    }
+  };
+  auto failWith = [&](const Target& target, const std::string& reason) -> Result<void, FileError> {
+    cleanUp();
+    return Fail(FileError{target.save->name, reason, false});
   };
 
-  for (int which = 0; which < 2; ++which)
-    if (int error = CheckTarget(files, folder / targets[which]->name, modes[which]); error != 0)
-      return failWith(which, error);
-  for (int which = 0; which < 2; ++which)
-    if (int error = WriteTemporary(files, folder, *targets[which], modes[which], random, temporaries[which]);
-        error != 0)
-      return failWith(which, error);
-  for (int which = 0; which < 2; ++which) {
-    if (int error = files.Rename(temporaries[which].path, folder / targets[which]->name); error != 0)
-      return failWith(which, error);
-    temporaries[which].exists = false;
-  }
+  for (Target& target : targets)
+    if (std::string reason = Resolve(files, folder, target); !reason.empty()) return failWith(target, reason);
+  for (Target& target : targets)
+    if (int error = WriteTemporary(files, target, random); error != 0) return failWith(target, Reason(error));
 
-  // The renames are done and both files are whole on disk; flushing the
-  // folder makes the new names last through a power cut. A file system
-  // that cannot flush a folder still holds a good pair, so it is not told.
-  int folderFd = -1;
-  if (files.Open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, folderFd) == 0) {
-    files.Fsync(folderFd);
-    files.Close(folderFd);
+  // The renames. Until the second has succeeded, the first old file keeps
+  // a hidden second name to be put back by.
+  Target& one = targets[0];
+  Target& two = targets[1];
+  bool moved = false;
+  if (one.exists)
+    if (int error = KeepOld(files, one, random, moved); error != 0) return failWith(one, Reason(error));
+  if (int error = files.Rename(one.temporary, one.path); error != 0) {
+    if (moved)
+      files.Rename(one.backup, one.path);
+    else if (one.backupExists)
+      files.Unlink(one.backup);
+    return failWith(one, Reason(error));
   }
+  one.temporaryExists = false;
+  if (int error = files.Rename(two.temporary, two.path); error != 0) {
+    // The new first file goes: the old one comes back in one step, or the
+    // name that was not there before is taken away again.
+    const int undo = one.backupExists ? files.Rename(one.backup, one.path) : files.Unlink(one.path);
+    std::string reason = Reason(error);
+    if (undo != 0)
+      reason += "; and " + one.save->name + " could not be put back (" + Reason(undo) + "), it holds the new level";
+    return failWith(two, reason);
+  }
+  two.temporaryExists = false;
+  if (one.backupExists) files.Unlink(one.backup);
+
+  // Another spelling of a name gives way to the new file, unless the file
+  // system takes both spellings for the same file.
+  for (Target& target : targets)
+    if (target.replacing && !SameFile(files, target.replaced, target.path)) files.Unlink(target.replaced);
+
+  // Both files are whole on disk; flushing their folders makes the new
+  // names last through a power cut. A file system that cannot flush a
+  // folder still holds a good pair, so it is not told.
+  FlushFolder(files, one.path.parent_path());
+  if (two.path.parent_path() != one.path.parent_path()) FlushFolder(files, two.path.parent_path());
   return {};
 }
 

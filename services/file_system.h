@@ -17,14 +17,18 @@
 
 namespace services {
 
-enum class FileKind { Regular, Folder, Other };
+enum class FileKind { Regular, Folder, Link, Other };
 
 struct FileInfo {
   FileKind kind = FileKind::Other;
-  uint32_t mode = 0;  // the permission bits
+  uint32_t mode = 0;  // the permission bits, set-id and sticky bits included
   uint32_t owner = 0, group = 0;
   uint64_t size = 0;
+  uint64_t device = 0, inode = 0;  // together, which file it is
 };
+
+// An owner or group that ChangeOwner leaves as it is.
+constexpr uint32_t KeepId = static_cast<uint32_t>(-1);
 
 // A failed file operation: the file it concerned (as the user knows it)
 // and the system's reason, in words.
@@ -49,6 +53,21 @@ class FileSystem {
   virtual int Info(int fd, FileInfo& info) = 0;
   // Follows symbolic links.
   virtual int PathInfo(const std::filesystem::path& path, FileInfo& info) = 0;
+  // Does not follow a symbolic link: a link is FileKind::Link.
+  virtual int LinkInfo(const std::filesystem::path& path, FileInfo& info) = 0;
+  // What a symbolic link holds, as written in it.
+  virtual int ReadLink(const std::filesystem::path& path, std::string& target) = 0;
+  // The absolute path with every link followed; ENOENT when a link leads
+  // nowhere.
+  virtual int RealPath(const std::filesystem::path& path, std::filesystem::path& resolved) = 0;
+  // The permission bits of an open file, exactly (no umask).
+  virtual int ChangeMode(int fd, uint32_t mode) = 0;
+  // The owner and group of an open file; KeepId leaves one as it is.
+  virtual int ChangeOwner(int fd, uint32_t owner, uint32_t group) = 0;
+  // A second name for a file (a hard link).
+  virtual int Link(const std::filesystem::path& existing, const std::filesystem::path& name) = 0;
+  // The user the process acts as: 0 is the superuser.
+  virtual uint32_t EffectiveUser() = 0;
   // 0 when the process may write the file.
   virtual int CheckWritable(const std::filesystem::path& path) = 0;
   virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
@@ -67,6 +86,13 @@ class PosixFileSystem : public FileSystem {
   int Close(int fd) override;
   int Info(int fd, FileInfo& info) override;
   int PathInfo(const std::filesystem::path& path, FileInfo& info) override;
+  int LinkInfo(const std::filesystem::path& path, FileInfo& info) override;
+  int ReadLink(const std::filesystem::path& path, std::string& target) override;
+  int RealPath(const std::filesystem::path& path, std::filesystem::path& resolved) override;
+  int ChangeMode(int fd, uint32_t mode) override;
+  int ChangeOwner(int fd, uint32_t owner, uint32_t group) override;
+  int Link(const std::filesystem::path& existing, const std::filesystem::path& name) override;
+  uint32_t EffectiveUser() override;
   int CheckWritable(const std::filesystem::path& path) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Unlink(const std::filesystem::path& path) override;
@@ -88,20 +114,31 @@ Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const s
 // The names in the folder, sorted.
 Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files, const std::filesystem::path& folder);
 
-// One file of a pair to save: its name in the folder and its bytes.
+// One file of a pair to save: its name in the folder and its bytes, and
+// optionally another spelling of that name whose file it replaces (taken
+// away once the pair is saved).
 struct FileToSave {
   std::string name;
   std::span<const uint8_t> bytes;
+  std::string replaces = {};
 };
 
-// Writes both files in the folder, replacing what was there under those
-// names only when both are complete. Each goes first to a hidden temporary
-// (".name.tmpXXXXXX", created exclusively), written whole and flushed to
-// disk; only then are both renamed over the old names, and the folder is
-// flushed. On a failure before the renames both temporaries are removed
-// and the old files are as they were. A file that is replaced passes its
-// permissions on to the new one; one that may not be written, a folder or
-// anything else but a file of that name refuses the save at once.
+// Writes both files in the folder so that the old pair or the new pair is
+// there, never one of each, whatever failure is reported:
+// - everything that could refuse the renames is checked first: a name
+//   that is a folder or anything else but a file, a file that may not be
+//   written, a file in a folder with the sticky bit that neither it nor
+//   the folder is ours (it could not be replaced), a link that leads
+//   nowhere;
+// - each file goes to a hidden temporary (".name.tmpXXXXXX", created
+//   exclusively) written whole and flushed, with exactly the permissions,
+//   and where the process may the owner and group, of the file it
+//   replaces;
+// - only then are both renamed over the old names. The first old file is
+//   kept under a hidden name (".name.oldXXXXXX") until the second rename
+//   has succeeded; should the second fail all the same, it is put back.
+// A name that is a symbolic link is written through: the file it leads to
+// is replaced, in that file's folder, and the link stays.
 Result<void, FileError> SaveFilePair(FileSystem& files, const std::filesystem::path& folder, const FileToSave& first,
                                      const FileToSave& second);
 

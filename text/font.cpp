@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "services/drawing.h"
 #include "text/detail/glyph.h"
-#include "text/detail/screen.h"
 
 namespace text {
 
@@ -34,7 +34,7 @@ void DrawGlyph(platform::Framebuffer& screen, const Font& font, int code, int x,
   int height = UsableHeight(font);
   for (int r = 0; r < height; ++r)
     for (int k = 0; k < width; ++k)
-      if (rows[static_cast<size_t>(r)] & (0x80 >> k)) PutPixelClipped(screen, x + k, y + r, colour);
+      if (rows[static_cast<size_t>(r)] & (0x80 >> k)) services::PutPixelClipped(screen, x + k, y + r, colour);
 }
 
 }  // namespace detail
@@ -44,9 +44,10 @@ services::Status LoadFont(platform::Machine& machine, services::FileSystem& file
   std::string name = baseName + ".FNT";
   std::string file = platform::FindDataFile(machine, name).string();
 
-  // The header and every glyph the header asks for; bytes after them are
-  // never read.
-  auto read = services::ReadWholeFile(files, file, 2 + 256 * MaxGlyphHeight);
+  // The file holds the header and exactly the 256 glyphs it asks for. The
+  // read is refused at the largest font there can be, so that an endless
+  // or huge file costs nothing.
+  auto read = services::ReadWholeFile(files, file, 2 + 256 * MaxGlyphHeight, services::Excess::Refuse);
   if (!read) {
     if (read.error().missing) return Refuse(file, "font file not found");
     return Refuse(file, "font file cannot be read: " + read.error().reason);
@@ -61,14 +62,17 @@ services::Status LoadFont(platform::Machine& machine, services::FileSystem& file
     return Refuse(file, "glyph width " + std::to_string(width) + " is outside 1..8");
   if (height < 1 || height > MaxGlyphHeight)
     return Refuse(file, "glyph height " + std::to_string(height) + " is outside 1..16");
+  const size_t expected = 2 + 256 * static_cast<size_t>(height);
+  if (got != expected)
+    return Refuse(file, "the font file is " + std::to_string(got) + " bytes long; 256 glyphs of " +
+                            std::to_string(width) + " x " + std::to_string(height) + " need " +
+                            std::to_string(expected));
 
-  // Rows past the first H of a slot, and rows a short file does not reach,
-  // keep what they held.
+  // Rows past the first H of a slot keep what they held.
   Font loaded = font;
   loaded.glyphWidth = static_cast<int16_t>(width);
   loaded.glyphHeight = static_cast<int16_t>(height);
-  size_t glyphBytes = std::min<size_t>(got - 2, 256 * static_cast<size_t>(height));
-  for (size_t j = 0; j < glyphBytes; ++j)
+  for (size_t j = 0; j + 2 < expected; ++j)
     loaded.glyphs[j / static_cast<size_t>(height)][j % static_cast<size_t>(height)] = bytes[2 + j];
   font = loaded;
   return {};

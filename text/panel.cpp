@@ -1,9 +1,7 @@
 #include "text/panel.h"
 
-#include "platform/console.h"
 #include "services/drawing.h"
 #include "text/detail/glyph.h"
-#include "text/detail/screen.h"
 
 namespace text {
 
@@ -23,16 +21,16 @@ void DrawPanel(platform::Machine& machine, int16_t x, int16_t y, int16_t w, int1
   int bottom = y + h;
   services::FillRect(machine.display, x, y, static_cast<int16_t>(w + 1), static_cast<int16_t>(h + 1), PanelFill);
   if (style == Raised) {
-    platform::DrawBoxOutline(machine, x, y, right, bottom, RaisedOutline);
-    platform::DrawLine(machine, x, y, x, bottom - 1, RaisedEdge);
-    platform::DrawLine(machine, x, y, right - 1, y, RaisedEdge);
+    services::DrawBoxOutline(machine.display, x, y, right, bottom, RaisedOutline);
+    services::DrawLine(machine.display, x, y, x, bottom - 1, RaisedEdge);
+    services::DrawLine(machine.display, x, y, right - 1, y, RaisedEdge);
     // The two corners where the light and the dark edge meet stay panel grey.
-    detail::PutPixelClipped(machine.display, right, y, PanelFill);
-    detail::PutPixelClipped(machine.display, x, bottom, PanelFill);
+    services::PutPixelClipped(machine.display, right, y, PanelFill);
+    services::PutPixelClipped(machine.display, x, bottom, PanelFill);
   } else {
-    platform::DrawBoxOutline(machine, x, y, right, bottom, SunkenOutline);
-    platform::DrawLine(machine, x + 1, y + 1, x + 1, bottom - 1, SunkenEdge);
-    platform::DrawLine(machine, x + 1, y + 1, right - 1, y + 1, SunkenEdge);
+    services::DrawBoxOutline(machine.display, x, y, right, bottom, SunkenOutline);
+    services::DrawLine(machine.display, x + 1, y + 1, x + 1, bottom - 1, SunkenEdge);
+    services::DrawLine(machine.display, x + 1, y + 1, right - 1, y + 1, SunkenEdge);
   }
 }
 

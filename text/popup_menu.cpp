@@ -1,22 +1,17 @@
 #include "text/popup_menu.h"
 
 #include <cmath>
+#include <optional>
 
-#include "text/detail/glyph.h"
+#include "platform/console.h"
 #include "services/mouse.h"
+#include "text/detail/glyph.h"
 #include "text/detail/screen.h"
-#include "text/keys.h"
 #include "text/panel.h"
 
 namespace text {
 
 namespace {
-
-constexpr int16_t KeyUp = -72;
-constexpr int16_t KeyDown = -80;
-constexpr int16_t KeyEnter = 13;
-constexpr int16_t KeyBlank = 32;
-constexpr int16_t KeyEscape = 27;
 
 constexpr int ItemColour = 0;
 constexpr int MarkerGlyph = 16;
@@ -100,19 +95,21 @@ int16_t PopupMenu(platform::Machine& machine, const Font& font, int16_t x, int16
   bool haveReading = false;
   int16_t px = 0, py = 0, buttons = 0;
   for (;;) {
-    int16_t key = ReadKey(machine);
-    if (key == KeyUp || key == KeyDown) {
+    const std::optional<platform::KeyPress> key = platform::ReadKeyNoWait(machine);
+    const bool up = key && key->IsExtended(platform::scan::Up);
+    const bool down = key && key->IsExtended(platform::scan::Down);
+    if (up || down) {
       EraseMarker(machine, font, box, item);
-      if (key == KeyUp)
+      if (up)
         item = item == 1 ? box.items : item - 1;
       else
         item = item + 1 > box.items ? 1 : item + 1;
       DrawMarker(machine, font, box, item);
       if (haveReading && box.Inside(px, py))
         services::MouseSetPosition(machine, px, static_cast<int16_t>(box.PointerRowOf(item)));
-    } else if (key == KeyEnter || key == KeyBlank) {
+    } else if (key && (key->Is('\r') || key->Is(' '))) {
       return static_cast<int16_t>(item);
-    } else if (key == KeyEscape) {
+    } else if (key && key->Is('\x1b')) {
       return 0;
     }
 

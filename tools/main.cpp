@@ -8,6 +8,7 @@
 #include "byte_file.h"
 #include "contact_sheet.h"
 #include "font.h"
+#include "icon.h"
 #include "palette.h"
 #include "picture_file.h"
 #include "picture_png.h"
@@ -28,7 +29,9 @@ constexpr const char* Usage =
     "  mbkassets palette <MAIN.txt> <MAIN.PAL>       palette source to palette file\n"
     "  mbkassets topng <file.blk> <out.png> <MAIN.PAL>\n"
     "  mbkassets frompng <in.png> <MAIN.PAL> <out.blk>\n"
-    "  mbkassets sheet <datadir> <out.png>           contact sheet of every picture file\n";
+    "  mbkassets sheet <datadir> <out.png>           contact sheet of every picture file\n"
+    "  mbkassets icon <file.blk> <MAIN.PAL> <size> <out.png>  the first picture as a square icon\n"
+    "  mbkassets icon-svg <file.blk> <MAIN.PAL> <out.svg>     the first picture as a scalable icon\n";
 
 void MakePicture(const fs::path& source, const fs::path& out) {
   const std::string base = source.stem().string();
@@ -64,6 +67,21 @@ int Run(const std::vector<std::string>& args) {
     for (const auto& name : sheet.leftOut)
       std::fprintf(stderr, "mbkassets: sheet: %s not found, left out\n", name.c_str());
     WriteRgbPng(args[2], sheet.image);
+  } else if (is("icon", 4) || is("icon-svg", 3)) {
+    const auto pictures = DecodePictures(ReadBytes(args[1]), args[1]);
+    if (pictures.empty()) Fail(args[1] + ": holds no picture");
+    const auto palette = ReadPaletteFile(args[2]);
+    if (args[0] == "icon-svg") {
+      WriteText(args[3], MakeIconSvg(pictures[0], palette));
+    } else {
+      int size = 0;
+      try {
+        size = std::stoi(args[3]);
+      } catch (const std::exception&) {
+        Fail("icon: '" + args[3] + "' is no size in pixels");
+      }
+      WriteRgbaPng(args[4], MakeIcon(pictures[0], palette, size));
+    }
   } else {
     std::fputs(Usage, stderr);
     return 2;

@@ -81,6 +81,15 @@ void WriteRgbPng(const std::filesystem::path& file, const RgbImage& image) {
   WritePng(file, png, image.rgb.data(), image.width * 3, nullptr);
 }
 
+void WriteRgbaPng(const std::filesystem::path& file, const RgbaImage& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGBA;
+  WritePng(file, png, image.rgba.data(), image.width * 4, nullptr);
+}
+
 IndexedImage ReadPngAsIndices(const std::filesystem::path& file, const Palette& palette, const std::string& paletteName,
                               const std::function<void(int width, int height)>& checkSize) {
   ImageReader png;

@@ -23,9 +23,16 @@ struct RgbImage {
   std::vector<uint8_t> rgb;  // row-major, 3 bytes a pixel
 };
 
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // row-major, 4 bytes a pixel, alpha last
+};
+
 // A colour-mapped PNG whose colour map is the palette at 8 bits.
 void WriteIndexedPng(const std::filesystem::path& file, const IndexedImage& image, const Palette& palette);
 void WriteRgbPng(const std::filesystem::path& file, const RgbImage& image);
+void WriteRgbaPng(const std::filesystem::path& file, const RgbaImage& image);
 
 // Reads any PNG and gives each pixel the first palette entry of exactly its
 // colour. A colour-mapped PNG keeps its own index where that entry of the

@@ -28,12 +28,12 @@ uint8_t ScanCodeOf(char c) {
       break;
   }
   static const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
-  static const uint8_t starts[] = {0x02, 0x10, 0x1E, 0x2C};
+  static const uint8_t starts[] = {scan::Digit1, scan::Q, scan::A, scan::Z};
   char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (int r = 0; r < 4; ++r)
     for (int i = 0; rows[r][i] != 0; ++i)
       if (rows[r][i] == lower) return static_cast<uint8_t>(starts[r] + i);
-  return 0x39;
+  return scan::Space;
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ class HeadlessHost : public Host {
   // Pointer to (x, y) in screen pixels of the current mode (320 x 200 in
   // graphics; in text mode, x 0..639 as the driver counts it).
   HeadlessHost& Move(int x, int y);
-  HeadlessHost& Press(uint16_t buttons);    // the mask becomes buttons
-  HeadlessHost& Release();                  // the mask becomes 0
+  HeadlessHost& Press(uint16_t buttons);                    // the mask becomes buttons
+  HeadlessHost& Release();                                  // the mask becomes 0
   HeadlessHost& Click(int x, int y, uint16_t buttons = 1);  // move, press, release
   // A key: a character (scan code guessed from it) or an extended key.
   HeadlessHost& Key(char character);
@@ -66,11 +66,21 @@ class HeadlessHost : public Host {
   uint64_t frames = 0;
 
  private:
-  struct MoveStep { int x, y; };
-  struct ButtonStep { uint16_t buttons; };
-  struct KeyStep { uint8_t character, scanCode; };
-  struct ShiftStep { bool down; };
-  struct WaitStep { int polls; };
+  struct MoveStep {
+    int x, y;
+  };
+  struct ButtonStep {
+    uint16_t buttons;
+  };
+  struct KeyStep {
+    uint8_t character, scanCode;
+  };
+  struct ShiftStep {
+    bool down;
+  };
+  struct WaitStep {
+    int polls;
+  };
   struct CloseStep {};
   using Step = std::variant<MoveStep, ButtonStep, KeyStep, ShiftStep, WaitStep, CloseStep>;
   void Apply(Machine& machine, Step& step, bool& consumed);

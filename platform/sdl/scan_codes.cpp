@@ -8,14 +8,16 @@ namespace platform {
 
 namespace {
 // Scan codes of A..Z, in alphabetical order.
-constexpr uint8_t LetterCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+constexpr uint8_t LetterCodes[26] = {scan::A, scan::B, scan::C, scan::D, scan::E, scan::F, scan::G, scan::H, scan::I,
+                                     scan::J, scan::K, scan::L, scan::M, scan::N, scan::O, scan::P, scan::Q, scan::R,
+                                     scan::S, scan::T, scan::U, scan::V, scan::W, scan::X, scan::Y, scan::Z};
 }  // namespace
 
 uint8_t PcScanCode(SDL_Scancode key) {
   if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return LetterCodes[key - SDL_SCANCODE_A];
   // 1..9 then 0 sit in the same order in both numberings.
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) return static_cast<uint8_t>(0x02 + (key - SDL_SCANCODE_1));
+  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)
+    return static_cast<uint8_t>(scan::Digit1 + (key - SDL_SCANCODE_1));
   if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10)
     return static_cast<uint8_t>(scan::F1 + (key - SDL_SCANCODE_F1));
   switch (key) {
@@ -31,42 +33,42 @@ uint8_t PcScanCode(SDL_Scancode key) {
     case SDL_SCANCODE_SPACE:
       return scan::Space;
     case SDL_SCANCODE_MINUS:
-      return 0x0C;
+      return scan::Minus;
     case SDL_SCANCODE_EQUALS:
-      return 0x0D;
+      return scan::Equals;
     case SDL_SCANCODE_LEFTBRACKET:
-      return 0x1A;
+      return scan::LeftBracket;
     case SDL_SCANCODE_RIGHTBRACKET:
-      return 0x1B;
+      return scan::RightBracket;
     case SDL_SCANCODE_BACKSLASH:
     case SDL_SCANCODE_NONUSHASH:
-      return 0x2B;
+      return scan::Backslash;
     case SDL_SCANCODE_SEMICOLON:
-      return 0x27;
+      return scan::Semicolon;
     case SDL_SCANCODE_APOSTROPHE:
-      return 0x28;
+      return scan::Apostrophe;
     case SDL_SCANCODE_GRAVE:
-      return 0x29;
+      return scan::Grave;
     case SDL_SCANCODE_COMMA:
-      return 0x33;
+      return scan::Comma;
     case SDL_SCANCODE_PERIOD:
-      return 0x34;
+      return scan::Period;
     case SDL_SCANCODE_SLASH:
-      return 0x35;
+      return scan::Slash;
     case SDL_SCANCODE_NONUSBACKSLASH:
-      return 0x56;
+      return scan::Extra102nd;
     case SDL_SCANCODE_CAPSLOCK:
-      return 0x3A;
+      return scan::CapsLock;
     case SDL_SCANCODE_LSHIFT:
       return scan::LeftShift;
     case SDL_SCANCODE_RSHIFT:
       return scan::RightShift;
     case SDL_SCANCODE_LCTRL:
     case SDL_SCANCODE_RCTRL:
-      return 0x1D;
+      return scan::Ctrl;
     case SDL_SCANCODE_LALT:
     case SDL_SCANCODE_RALT:
-      return 0x38;
+      return scan::Alt;
     case SDL_SCANCODE_F11:
       return scan::F11;
     case SDL_SCANCODE_F12:
@@ -92,33 +94,33 @@ uint8_t PcScanCode(SDL_Scancode key) {
     case SDL_SCANCODE_DELETE:
       return scan::Delete;
     case SDL_SCANCODE_KP_MULTIPLY:
-      return 0x37;
+      return scan::KeypadMultiply;
     case SDL_SCANCODE_KP_MINUS:
-      return 0x4A;
+      return scan::KeypadMinus;
     case SDL_SCANCODE_KP_PLUS:
-      return 0x4E;
+      return scan::KeypadPlus;
     case SDL_SCANCODE_KP_PERIOD:
-      return 0x53;
+      return scan::KeypadPoint;
     case SDL_SCANCODE_KP_7:
-      return 0x47;
+      return scan::Keypad7;
     case SDL_SCANCODE_KP_8:
-      return 0x48;
+      return scan::Keypad8;
     case SDL_SCANCODE_KP_9:
-      return 0x49;
+      return scan::Keypad9;
     case SDL_SCANCODE_KP_4:
-      return 0x4B;
+      return scan::Keypad4;
     case SDL_SCANCODE_KP_5:
-      return 0x4C;
+      return scan::Keypad5;
     case SDL_SCANCODE_KP_6:
-      return 0x4D;
+      return scan::Keypad6;
     case SDL_SCANCODE_KP_1:
-      return 0x4F;
+      return scan::Keypad1;
     case SDL_SCANCODE_KP_2:
-      return 0x50;
+      return scan::Keypad2;
     case SDL_SCANCODE_KP_3:
-      return 0x51;
+      return scan::Keypad3;
     case SDL_SCANCODE_KP_0:
-      return 0x52;
+      return scan::Keypad0;
     default:
       return 0;
   }
@@ -148,7 +150,7 @@ uint8_t ScanCodeOfCharacter(char c) {
   if (std::isalpha(u)) return LetterCodes[std::tolower(u) - 'a'];
   static constexpr const char* digits = "1234567890";
   for (int i = 0; digits[i] != 0; ++i)
-    if (digits[i] == c) return static_cast<uint8_t>(0x02 + i);
+    if (digits[i] == c) return static_cast<uint8_t>(scan::Digit1 + i);
   return scan::Space;
 }
 

@@ -51,9 +51,11 @@ void SdlHost::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyW
 void SdlHost::CursorDeleter::operator()(SDL_Cursor* cursor) const { SDL_FreeCursor(cursor); }
 void SdlHost::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
-SdlHost::SdlHost() : shownDisplay_(VisibleBytes, 0) { start_ = Micros(); }
+SdlHost::SdlHost(const WindowOptions& options) : options_(options), shownDisplay_(VisibleBytes, 0) {
+  start_ = Micros();
+}
 
-std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
+std::unique_ptr<SdlHost> SdlHost::Create(std::string& error, const WindowOptions& options) {
   // Ctrl+C and kill end the program as any other would; an editor may also
   // let the screen saver in.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -78,7 +80,11 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
     return nullptr;
   }
   if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // A desktop that is busy (a login, a loaded machine) may refuse the first
+  // connection; a few tries a tenth of a second apart ride that out.
+  int tries = 0;
+  while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && ++tries < 5) SDL_Delay(100);
+  if (tries == 5) {
     error = SDL_GetError();
     if (error.empty()) error = "SDL could not start its video";
     if (!driverNamed && x11 != nullptr) error += std::string(", DISPLAY=") + x11;
@@ -97,7 +103,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string& error) {
     SDL_Quit();
     return nullptr;
   }
-  return std::unique_ptr<SdlHost>(new SdlHost());
+  return std::unique_ptr<SdlHost>(new SdlHost(options));
 }
 
 SdlHost::~SdlHost() {
@@ -131,12 +137,15 @@ ClockReading SdlHost::Now() {
 }
 
 void SdlHost::OpenWindow() {
-  int scale = 2;
+  // A window larger than the screen could not be used whole.
+  int scale = options_.scale > 0 ? options_.scale : 2;
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-    scale = std::min(2, FitScale(usable.w, usable.h, ScreenWidth, ScreenHeight));
+    scale = std::min(scale, FitScale(usable.w, usable.h, ScreenWidth, ScreenHeight));
+  fullscreen_ = options_.fullscreen;
+  const uint32_t flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_.reset(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
-                                 ScreenHeight * scale, SDL_WINDOW_RESIZABLE));
+                                 ScreenHeight * scale, flags));
   if (!window_) throw std::runtime_error(std::string("the window could not be opened: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_.get(), ScreenWidth, ScreenHeight);
   mustPresent_ = true;
@@ -148,7 +157,13 @@ void SdlHost::OpenWindow() {
 
 SdlHost::Area SdlHost::AreaOf(VideoMode mode, int windowWidth, int windowHeight) const {
   Area a;
-  if (mode == VideoMode::Text) {
+  if (mode == VideoMode::Text && (windowWidth < TextScreenWidth || windowHeight < TextScreenHeight)) {
+    // The whole text screen, smaller: a prompt is never cut off.
+    const FitSize size = FitAspect(windowWidth, windowHeight, TextScreenWidth, TextScreenHeight);
+    a.width = size.width;
+    a.height = size.height;
+    a.shrunk = true;
+  } else if (mode == VideoMode::Text) {
     a.scale = FitScale(windowWidth, windowHeight, TextScreenWidth, TextScreenHeight);
     a.width = TextScreenWidth * a.scale;
     a.height = TextScreenHeight * a.scale;
@@ -157,7 +172,6 @@ SdlHost::Area SdlHost::AreaOf(VideoMode mode, int windowWidth, int windowHeight)
     a.width = ScreenWidth * a.scale;
     a.height = ScreenHeight * a.scale;
   }
-  // Negative when a text screen is larger than the window: it is cut.
   a.x = (windowWidth - a.width) / 2;
   a.y = (windowHeight - a.height) / 2;
   return a;
@@ -440,7 +454,12 @@ void SdlHost::Present(const Machine& machine, bool cursorOn) {
   if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
   PixelTarget pixels{static_cast<uint32_t*>(target->pixels) + static_cast<ptrdiff_t>(y0) * (target->pitch / 4) + x0,
                      target->pitch / 4};
-  if (machine.mode == VideoMode::Text) {
+  if (machine.mode == VideoMode::Text && a.shrunk) {
+    fullText_.resize(static_cast<size_t>(TextScreenWidth) * TextScreenHeight);
+    RenderTextScreen(machine.text, BuiltinFont(), MapPalette(DefaultPalette(), layout), cursorOn,
+                     PixelTarget{fullText_.data(), TextScreenWidth}, 1);
+    ShrinkPixels(fullText_.data(), TextScreenWidth, TextScreenHeight, pixels, a.width, a.height);
+  } else if (machine.mode == VideoMode::Text) {
     RenderTextScreen(machine.text, BuiltinFont(), MapPalette(DefaultPalette(), layout), cursorOn, pixels, a.scale);
   } else {
     ConvertAndScale(machine.display, MapPalette(machine.palette, layout), pixels, a.scale);

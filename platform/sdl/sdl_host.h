@@ -18,12 +18,18 @@ union SDL_Event;
 
 namespace platform {
 
+// How the window first opens.
+struct WindowOptions {
+  int scale = 0;  // times 320 x 200, at most what fits the screen; 0: 2 where it fits
+  bool fullscreen = false;
+};
+
 class SdlHost : public Host {
  public:
   // Initialises SDL without opening the window yet (it opens at the first
   // poll, so a start-up that fails before that never shows one). Returns
   // null with a one-line reason when there is no display.
-  static std::unique_ptr<SdlHost> Create(std::string& error);
+  static std::unique_ptr<SdlHost> Create(std::string& error, const WindowOptions& options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -34,7 +40,7 @@ class SdlHost : public Host {
   ClockReading Now() override;
 
  private:
-  SdlHost();
+  explicit SdlHost(const WindowOptions& options);
 
   struct WindowDeleter {
     void operator()(SDL_Window* window) const;
@@ -48,8 +54,10 @@ class SdlHost : public Host {
 
   // Where the picture of the current mode sits in the window, in window
   // pixels, and its scale over 320 x 200 (graphics) or 640 x 400 (text).
+  // A text screen in a window smaller than 640 x 400 is shrunk to fit.
   struct Area {
     int x = 0, y = 0, width = 0, height = 0, scale = 1;
+    bool shrunk = false;
   };
 
   int64_t Micros() const;
@@ -75,7 +83,9 @@ class SdlHost : public Host {
   std::unique_ptr<SDL_Window, WindowDeleter> window_;
   std::unique_ptr<SDL_Cursor, CursorDeleter> cursor_;
   std::unique_ptr<SDL_Surface, SurfaceDeleter> scratch_;
-  int64_t start_ = 0;  // steady clock at creation, microseconds
+  std::vector<uint32_t> fullText_;  // the text screen at 640 x 400, before it is shrunk
+  int64_t start_ = 0;               // steady clock at creation, microseconds
+  WindowOptions options_;
 
   // Polling and idling.
   int64_t nextEventCheck_ = 0;

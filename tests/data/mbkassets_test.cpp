@@ -114,6 +114,54 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
   return ~crc;
 }
 
+// The icon is MOMBAK's first picture: in the SVG one square per opaque
+// pixel in its colour and none for colour 0; the PNGs are square RGBA of
+// the size asked for, and a size that cannot hold the picture is refused.
+TEST_F(Mbkassets, IconShowsTheFirstPictureAtEverySize) {
+  const fs::path picture = DataDir / "mombak1A.blk", palette = DataDir / "MAIN.PAL", svg = dir_ / "icon.svg";
+  ASSERT_EQ(Run({"icon-svg", picture.string(), palette.string(), svg.string()}).status, 0);
+  const Bytes pixels = ReadFile(picture), colours = ReadFile(palette), text = ReadFile(svg);
+  const std::string svgText(text.begin(), text.end());
+  int opaque = 0;
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const int index = pixels[4 + y * 10 + x];
+      const std::string at = "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\"";
+      const size_t found = svgText.find(at);
+      if (index == 0) {
+        EXPECT_EQ(found, std::string::npos) << "a square at the transparent pixel " << x << "," << y;
+        continue;
+      }
+      ++opaque;
+      ASSERT_NE(found, std::string::npos) << "no square at " << x << "," << y;
+      char fill[16];
+      const auto to8 = [](uint8_t c) { return (c << 2) | (c >> 4); };
+      std::snprintf(fill, sizeof fill, "#%02x%02x%02x", to8(colours[3 * index]), to8(colours[3 * index + 1]),
+                    to8(colours[3 * index + 2]));
+      EXPECT_EQ(svgText.substr(svgText.find("fill=\"", found) + 6, 7), fill) << x << "," << y;
+    }
+  }
+  EXPECT_GT(opaque, 50);
+
+  for (int size : {16, 48, 256}) {
+    const fs::path png = dir_ / ("icon" + std::to_string(size) + ".png");
+    ASSERT_EQ(Run({"icon", picture.string(), palette.string(), std::to_string(size), png.string()}).status, 0);
+    const Bytes bytes = ReadFile(png);
+    ASSERT_GT(bytes.size(), 26u);
+    const auto word = [&](size_t at) {
+      return static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    };
+    EXPECT_EQ(word(16), static_cast<uint32_t>(size));  // IHDR width
+    EXPECT_EQ(word(20), static_cast<uint32_t>(size));  // height
+    EXPECT_EQ(bytes[25], 6) << "not RGBA";             // colour type
+  }
+  for (const char* size : {"9", "1025", "big"}) {
+    const RunResult r = Run({"icon", picture.string(), palette.string(), size, (dir_ / "no.png").string()});
+    EXPECT_EQ(r.status, 1) << size;
+    EXPECT_FALSE(fs::exists(dir_ / "no.png"));
+  }
+}
+
 TEST_F(Mbkassets, PngColourOutsideThePaletteIsRefusedNamingThePixel) {
   // One picture of index 1, but for a single pixel of index 2 at (3, 4) in
   // the second picture; then entry 2 of the PNG's colour map is changed to

@@ -1,5 +1,9 @@
 // New, Test, Help and Quit, and the presses that their screens take.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "tests/editor/editor_fixture.h"
 
@@ -129,6 +133,49 @@ TEST_F(CommandsTest, HelpComesBackToTheEditorScreen) {
   EXPECT_TRUE(CellShowsBlock(10, 8, 1));
   EXPECT_EQ(Pixel(0, 189), 7);
   EXPECT_EQ(Pixel(10, 189), 15);
+}
+
+// A help document in the current folder that is a pipe, a link to an
+// endless device or a huge file neither hangs the editor nor fills its
+// memory: one line says why, and a key goes back to the editor.
+TEST_F(CommandsTest, AHostileHelpDocumentIsToldAndTheEditorGoesOn) {
+  struct HostileCase {
+    const char* what;
+    void (*make)(const std::filesystem::path&);
+    const char* told;
+  };
+  const HostileCase cases[] = {
+      {"a pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "Cannot open mbklvls.doc: not a regular file"},
+      {"a link to /dev/zero", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "Cannot open mbklvls.doc: not a regular file"},
+      {"a file of 1 GB",
+       [](const std::filesystem::path& p) {
+         { std::ofstream make(p); }
+         std::filesystem::resize_file(p, uintmax_t{1} << 30);  // sparse: takes no room
+       },
+       "Cannot open mbklvls.doc: it is longer than 1048576 bytes"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path document = work / "mbklvls.doc";
+    c.make(document);
+    // What the screen says when the editor waits for the key.
+    std::string told;
+    bool asked = false;
+    host.Key('h').Wait(5).SetRefill([&](platform::HeadlessHost& h) {
+      if (asked) return;
+      asked = true;
+      told = machine.mode == platform::VideoMode::Text ? machine.text.Row(0) : "(not the text screen)";
+      h.Key(' ').Wait(5);
+    });
+    RunPasses();
+    host.SetRefill(nullptr);
+    EXPECT_EQ(told.substr(0, std::string(c.told).size()), c.told);
+    EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+    EXPECT_TRUE(CellShowsBlock(10, 8, 1));
+    std::filesystem::remove(document);
+  }
 }
 
 TEST_F(CommandsTest, QuitEndsAtOnceOnTheTextScreen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 #include "platform/console.h"
 #include "tests/editor/editor_fixture.h"
@@ -39,6 +40,12 @@ struct CreatureCase {
   std::vector<Creature> after;     // records 1..count
   std::optional<Message> message;  // a refusal shown by the last click
 };
+
+void PrintTo(const CreatureCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.before.size() << " creatures, " << c.clicks.size()
+      << (c.clicks.size() == 1 ? " click, then " : " clicks, then ") << c.after.size()
+      << (c.message ? " and a refusal" : "");
+}
 
 std::vector<Creature> Records(const editor::CreatureTable& table) {
   std::vector<Creature> records;

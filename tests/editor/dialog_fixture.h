@@ -24,9 +24,9 @@
 #include "editor/screen.h"
 #include "editor/screen_layout.h"
 #include "editor/start.h"
+#include "platform/headless/headless_host.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/switchable_files.h"
-#include "platform/headless/headless_host.h"
 
 namespace editor::testing {
 

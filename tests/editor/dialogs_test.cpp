@@ -144,14 +144,15 @@ TEST_F(Conversion, NumbersWithoutAPictureAreAskedForAgain) {
   host_.Text("18").Enter();
   Run();
   EXPECT_EQ(ModeAtMark(), platform::VideoMode::Text);
+  const std::string refusal = "Block numbers go from 0 to 20; an empty line changes nothing.";
   const std::vector<std::string> expected = {
       "What's the number of the block that has to be changed? 21",
-      "Block numbers go from 0 to 20.",
+      refusal,
       "What's the number of the block that has to be changed? -1",
-      "Block numbers go from 0 to 20.",
+      refusal,
       "What's the number of the block that has to be changed? 5",
       "What's the number of the block to convert it in? 300",
-      "Block numbers go from 0 to 20.",
+      refusal,
       "What's the number of the block to convert it in?",
   };
   const auto rows = Rows();
@@ -160,6 +161,25 @@ TEST_F(Conversion, NumbersWithoutAPictureAreAskedForAgain) {
   EXPECT_EQ(editor_.state.level.field.At(2, 2), 18);
   EXPECT_EQ(editor_.state.level.field.At(30, 18), 18);
   EXPECT_EQ(editor_.state.level.field.At(10, 10), 16);
+}
+
+// An empty line or Escape at either prompt is the way out: nothing is
+// converted, and the editor screen comes back.
+TEST_F(Conversion, AnEmptyLineOrEscapeConvertsNothing) {
+  const char* const ways[] = {"\r", "\x1b", "  \r", "12\x1b", "5\r\r", "5\r\x1b", "abc\r\r"};
+  for (const char* way : ways) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(way)));
+    const LevelField before = editor_.state.level.field;
+    host_.Key('C').Text(way);
+    Run();
+    EXPECT_EQ(editor_.state.level.field, before);
+    EXPECT_EQ(machine_.mode, platform::VideoMode::Graphics);
+    EXPECT_EQ(editor_.state.mode, editor::PlacingMode::Blocks);
+  }
+  // And the editor goes on taking commands.
+  host_.Key('M');
+  Run();
+  EXPECT_EQ(editor_.state.mode, editor::PlacingMode::Creatures);
 }
 
 // The menu reaches the three dialogues: the item's first prompt appears.
@@ -179,10 +199,10 @@ TEST_F(DialogTest, MenuItemsOpenTheDialogues) {
     for (int i = 0; i < c.downs; ++i) host_.ExtendedKey(platform::scan::Down);
     host_.Enter();
     Mark();
-    // Leave the dialogue the short way: an empty name and a key, or two
-    // zeros.
+    // Leave the dialogue the short way: an empty name and a key, or an
+    // empty block number.
     if (c.downs == 4)
-      host_.Text("0\r0\r");
+      host_.Enter();
     else
       host_.Enter().Wait(8).Key(' ');
     Run();

@@ -2,6 +2,9 @@
 // the key letters, as a user meets them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "platform/keyboard.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -28,6 +31,34 @@ struct RegionCase {
   Effect effect;
   int value = 0;  // the block or creature selected
 };
+
+const char* EffectName(Effect effect) {
+  switch (effect) {
+    case Effect::Nothing:
+      return "does nothing";
+    case Effect::Paints:
+      return "paints";
+    case Effect::SelectsBlock:
+      return "selects a block";
+    case Effect::OpensMenu:
+      return "opens the menu";
+    case Effect::SwitchesMode:
+      return "switches the mode";
+    case Effect::SelectsCreature:
+      return "selects a creature";
+    case Effect::PlacesCreature:
+      return "places a creature";
+    case Effect::ShowsInfo:
+      return "shows the block's information";
+  }
+  return "?";
+}
+
+void PrintTo(const RegionCase& c, std::ostream* os) {
+  *os << c.name << ": buttons " << c.buttons << " at (" << c.x << ", " << c.y << ") placing "
+      << (c.mode == Mode::Blocks ? "blocks" : "creatures") << " " << EffectName(c.effect);
+  if (c.effect == Effect::SelectsBlock || c.effect == Effect::SelectsCreature) *os << " " << c.value;
+}
 
 class RegionTest : public EditorFixture, public testing::WithParamInterface<RegionCase> {};
 
@@ -231,6 +262,37 @@ struct KeyCase {
   KeyEffect effect;
 };
 
+const char* KeyEffectName(KeyEffect effect) {
+  switch (effect) {
+    case KeyEffect::Nothing:
+      return "Nothing";
+    case KeyEffect::SwitchesMode:
+      return "SwitchesMode";
+    case KeyEffect::EmptiesGrid:
+      return "EmptiesGrid";
+    case KeyEffect::TestView:
+      return "TestView";
+    case KeyEffect::Quits:
+      return "Quits";
+    case KeyEffect::Help:
+      return "Help";
+    case KeyEffect::TextDialogue:
+      return "TextDialogue";
+    case KeyEffect::SaveRefused:
+      return "SaveRefused";
+  }
+  return "?";
+}
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << "key '" << c.key << "': " << KeyEffectName(c.effect); }
+
+// The key as typed, then what it does: m_SwitchesMode, M_SwitchesMode,
+// Space_Nothing.
+std::string KeyCaseName(const testing::TestParamInfo<KeyCase>& info) {
+  const KeyCase& c = info.param;
+  return (c.key == ' ' ? std::string("Space") : std::string(1, c.key)) + "_" + KeyEffectName(c.effect);
+}
+
 class KeyTest : public EventLoopTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyTest, LettersWorkInBothCases) {
@@ -244,7 +306,8 @@ TEST_P(KeyTest, LettersWorkInBothCases) {
   if (c.effect == KeyEffect::Help || c.effect == KeyEffect::TextDialogue) host.Wait(5);
   const uint32_t bells = machine.bellCount;
   EXPECT_EQ(ExitStatusOfPasses(), c.effect == KeyEffect::Quits ? 0 : -1);
-  EXPECT_EQ(ed.state.mode, c.effect == KeyEffect::SwitchesMode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks);
+  EXPECT_EQ(ed.state.mode,
+            c.effect == KeyEffect::SwitchesMode ? editor::PlacingMode::Creatures : editor::PlacingMode::Blocks);
   EXPECT_EQ(ed.state.level.field.At(10, 10), c.effect == KeyEffect::EmptiesGrid ? 0 : 12);
   bool textScreen = machine.mode == platform::VideoMode::Text;
   EXPECT_EQ(textScreen,
@@ -269,14 +332,16 @@ INSTANTIATE_TEST_SUITE_P(Letters, KeyTest,
                                          KeyCase{'z', KeyEffect::Nothing}, KeyCase{' ', KeyEffect::Nothing},
                                          KeyCase{'c', KeyEffect::TextDialogue}, KeyCase{'C', KeyEffect::TextDialogue},
                                          KeyCase{'l', KeyEffect::TextDialogue}, KeyCase{'L', KeyEffect::TextDialogue},
-                                         KeyCase{'s', KeyEffect::SaveRefused}, KeyCase{'S', KeyEffect::SaveRefused}));
+                                         KeyCase{'s', KeyEffect::SaveRefused}, KeyCase{'S', KeyEffect::SaveRefused}),
+                         KeyCaseName);
 
 TEST_F(EventLoopTest, AnExtendedKeyMatchesNoLetter) {
   ed.state.level.field.At(10, 10) = 12;
   editor::RedrawScreen(ed);
   RunPasses();
   const Screen screen = Visible();
-  // Right arrow is "\0M", Page Up "\0I": neither is M or a command.
+  // The scan code of Right arrow is the character code of M, that of Page
+  // Up the code of I: neither key is M or a command.
   host.ExtendedKey(platform::scan::Right).ExtendedKey(platform::scan::PageUp).ExtendedKey(platform::scan::F1);
   RunPasses();
   EXPECT_EQ(ed.state.mode, editor::PlacingMode::Blocks);
@@ -293,6 +358,24 @@ TEST_F(EventLoopTest, BTakesABlockNumber) {
   host.Key('B').Text("0\r");
   RunPasses();
   EXPECT_EQ(ed.state.currentBlock, 0);
+}
+
+// The way out of B: an empty line or Escape keeps the current block, also
+// when a stray B in a burst of keys has opened the prompt.
+TEST_F(EventLoopTest, BLeavesAtAnEmptyLineOrEscapeKeepingTheBlock) {
+  for (const char* way : {"\r", "\x1b", " \r", "7\x1b", "mq\r\x1b", "999\r\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(way)));
+    host.Key('b').Text("5\r");
+    RunPasses();
+    ASSERT_EQ(ed.state.currentBlock, 5);
+    host.Key('b').Text(way).Key('m');
+    RunPasses();
+    EXPECT_EQ(ed.state.currentBlock, 5);
+    EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+    EXPECT_EQ(ed.state.mode, editor::PlacingMode::Creatures) << "the next key is a command again";
+    host.Key('m');
+    RunPasses();
+  }
 }
 
 TEST_F(EventLoopTest, BRefusesANumberWithoutAPicture) {

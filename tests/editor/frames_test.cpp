@@ -10,7 +10,11 @@
 #include <optional>
 #include <sstream>
 
+#include "editor/level_store.h"
+#include "mbklevel/commands.h"
+#include "platform/present.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/mbklevel/tool_support.h"
 
 namespace editortest {
 namespace {
@@ -68,6 +72,40 @@ class EditorFrame : public EditorFixture {
   void SetUp() override {
     EditorFixture::SetUp();
     Start();
+  }
+
+  std::optional<Screen> ReadFrame(const std::string& name) {
+    std::ifstream in(FrameFolder / (name + ".frame"), std::ios::binary);
+    std::string fault;
+    std::optional<Screen> frame = DecodeFrame(in, fault);
+    EXPECT_TRUE(frame) << name << ": " << fault;
+    return frame;
+  }
+
+  // The level being edited, saved and drawn by the level tool at scale 1,
+  // against a reference frame through the palette: the number of pixels
+  // that differ inside the region and outside it.
+  std::pair<int, int> RenderedAgainstFrame(const std::string& view, const std::string& frame, editor::Region region) {
+    EXPECT_TRUE(editor::SaveLevelPair(files, work, "drawn", ed.state.level));
+    std::ostringstream out, err;
+    std::istringstream in;
+    mbklevel::Context io{files, out, err, in, {MBK_DATA_DIR}};
+    const std::vector<std::string> args = {"render", (work / "drawn").string(),    "--view", view, "--scale", "1",
+                                           "-o",     (work / "drawn.png").string()};
+    EXPECT_EQ(mbklevel::RunProgram(args, io), 0) << err.str();
+    const tooltest::RgbImage png = tooltest::ReadPng(work / "drawn.png");
+    EXPECT_EQ(png.width, 320);
+    EXPECT_EQ(png.height, 200);
+    const std::optional<Screen> expected = ReadFrame(frame);
+    if (png.rgb.size() != 64000 * 3 || !expected) return {-1, -1};
+    std::pair<int, int> differing{0, 0};
+    for (int i = 0; i < 64000; ++i) {
+      const platform::Rgb& c = machine.palette[(*expected)[i]];
+      const uint8_t rgb[3] = {platform::Expand6(c.r), platform::Expand6(c.g), platform::Expand6(c.b)};
+      if (std::equal(rgb, rgb + 3, png.rgb.begin() + 3 * i)) continue;
+      ++(region.Contains(i % 320, i / 320) ? differing.first : differing.second);
+    }
+    return differing;
   }
 
   void ExpectFrame(const std::string& name) {
@@ -160,6 +198,19 @@ TEST_F(EditorFrame, TestView) {
   host.Key('t');
   RunPasses();  // the script runs out while the view waits
   ExpectFrame("test_view");
+}
+
+// The level tool draws with the editor's own code: its test view is the
+// editor's frame to the pixel, and its editor screen differs from the one
+// the user left only where MOMBAK, not the last creature chosen, is
+// outlined in the selector.
+TEST_F(EditorFrame, TheLevelToolRendersTheEditorsFrames) {
+  DrawMaze();
+  PlaceThreeCreatures();
+  EXPECT_EQ(RenderedAgainstFrame("test", "test_view", {0, 0, -1, -1}), std::make_pair(0, 0));
+  const auto [inSelector, elsewhere] = RenderedAgainstFrame("editor", "creatures_three", editor::CreatureSelector);
+  EXPECT_GT(inSelector, 0);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(EditorFrame, SecondMombakMessage) {

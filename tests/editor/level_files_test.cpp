@@ -1,18 +1,19 @@
 // Loading and saving levels through the L and S keys of the real event
 // loop: the prompts and messages on the text screen, the files on disk, and
 // a level in memory that a refused or failed dialogue leaves as it was.
-#include "editor/dialogues.h"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ostream>
 #include <random>
 
+#include "editor/dialogues.h"
 #include "editor/level_format.h"
 #include "tests/editor/dialog_fixture.h"
+#include "tests/support/case_names.h"
 #include "text/panel.h"
 
 namespace editor::testing {
@@ -142,33 +143,6 @@ TEST_F(LevelDialog, TheQuestionTakesOnlyYAndNInEitherCase) {
   }
 }
 
-struct RefusedName {
-  const char* typed;
-  Lines lines;  // after the prompt
-};
-
-TEST_F(LevelDialog, LoadRefusesEmptyNamesExtensionsAndFolders) {
-  WriteSample();
-  Write(folder_ / "maze.lvl.lvl", SampleLevel());
-  const RefusedName cases[] = {
-      {"", {"", LoadCanceled}},
-      {"   ", {"", LoadCanceled}},
-      {"maze.lvl", {"", "Extensions are not allowed !", "", LoadCanceled}},
-      {".", {"", "Extensions are not allowed !", "", LoadCanceled}},
-      {"sub/maze", {"", "Folder names are not allowed !", "", LoadCanceled}},
-  };
-  for (const RefusedName& c : cases) {
-    SCOPED_TRACE(std::string("\"") + c.typed + "\"");
-    const uint32_t bells = machine_.bellCount;
-    host_.Key('l').Text(c.typed).Enter();
-    RunThroughWait();
-    EXPECT_EQ(RowsAfter(LoadPrompt), c.lines);
-    EXPECT_EQ(machine_.bellCount, bells + 1);
-    ExpectBack();
-    ExpectLevelUnchanged();
-  }
-}
-
 TEST_F(LevelDialog, TheListingShowsLevelsButNotWhatAKilledSaveLeft) {
   WriteSample();
   Write(folder_ / ".maze.lvl.tmpk3x9q2", SampleLevel());
@@ -276,6 +250,12 @@ TEST_F(LevelDialog, AValueOutOfRangeRefusesTheFileAndKeepsTheLevel) {
        {2, 0, 3, 0, 4, 0, 1, 0, 5, 0, 5, 0, 1, 0},
        {"", "maze.cre is damaged and was not loaded:", "offset 12 holds 1, MOMBAK must be the first creature.", "",
         LoadCanceled}},
+      {"count 15, three records",
+       999,
+       0,
+       {15, 0, 3, 0, 4, 0, 1, 0, 5, 0, 5, 0, 2, 0, 6, 0, 6, 0, 3, 0},
+       {"", "maze.cre is damaged and was not loaded:", "the file ends at byte 20, and 15 creatures need 92.", "",
+        LoadCanceled}},
   };
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -355,27 +335,102 @@ TEST_F(LevelDialog, BlanksAroundANameAreNotPartOfIt) {
   EXPECT_EQ(editor_.state.level.field, SampleField());
 }
 
-TEST_F(LevelDialog, SaveRefusesEmptyNamesExtensionsAndFolders) {
-  GiveMombak();
-  const RefusedName cases[] = {
-      {"", {"", SaveInterrupted}},
-      {"maze.lvl", {"", "Extensions are not allowed !", "", SaveInterrupted}},
-      {"maze.", {"", "Extensions are not allowed !", "", SaveInterrupted}},
-      {"sub/maze", {"", "Folder names are not allowed !", "", SaveInterrupted}},
-  };
-  fs::create_directory(folder_ / "sub");
-  for (const RefusedName& c : cases) {
-    SCOPED_TRACE(std::string("\"") + c.typed + "\"");
-    const uint32_t bells = machine_.bellCount;
-    host_.Key('s').Text(c.typed).Enter();
-    RunThroughWait();
-    EXPECT_EQ(RowsAfter(SavePrompt), c.lines);
-    EXPECT_EQ(machine_.bellCount, bells + 1);
-    ExpectBack();
-  }
-  EXPECT_EQ(Names(), std::set<std::string>{"sub"});
-  EXPECT_TRUE(fs::is_empty(folder_ / "sub"));
+// Levels from old PCs have upper-case extensions: the load finds them, and
+// a save of that name replaces them with the lower-case pair it writes.
+TEST_F(LevelDialog, UpperCaseExtensionsAreLoadedAndReplacedBySaving) {
+  Write(folder_ / "LEVEL1.LVL", SampleLevel());
+  Write(folder_ / "LEVEL1.CRE", SampleCreatures);
+  host_.Key('l').Text("LEVEL1").Enter().Key('y');
+  RunThroughWait();
+  EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+  EXPECT_EQ(editor_.state.level.creatures.count, 3);
+
+  editor_.state.level.field.At(2, 2) = 20;
+  host_.Key('s').Text("LEVEL1").Enter().Wait(8).Key(' ');
+  Run();
+  EXPECT_EQ(Names(), (std::set<std::string>{"LEVEL1.cre", "LEVEL1.lvl"}));
+  EXPECT_EQ(Read(folder_ / "LEVEL1.lvl")[0], 20);
+  EXPECT_EQ(Read(folder_ / "LEVEL1.cre"), SampleCreatures);
 }
+
+// The longest name the save takes is one the load takes too: the save
+// stops where the load prompt's row would end.
+TEST_F(LevelDialog, TheLongestNameSavedCanBeLoaded) {
+  GiveMombak();
+  const std::string longest(42, 'x');
+  host_.Key('s').Text(longest + "yz").Enter().Wait(8).Key(' ');
+  Run();
+  EXPECT_EQ(Names(), (std::set<std::string>{longest + ".cre", longest + ".lvl"}));
+  editor_.state.level.field = LevelField{};
+  host_.Key('l').Text(longest).Enter().Key('n');
+  RunThroughWait();
+  EXPECT_EQ(RowsAfter(Question), Lines{LoadCompleted});
+  EXPECT_EQ(editor_.state.level.field, SampleField());
+}
+
+// ---- names that are refused, at loading as at saving ----
+
+enum class Dialogue { Load, Save };
+
+struct RefusedName {
+  const char* name;
+  Dialogue dialogue;
+  const char* typed;
+  const char* refusal;  // the line that says why, or nullptr for none
+};
+
+void PrintTo(const RefusedName& c, std::ostream* os) {
+  *os << (c.dialogue == Dialogue::Load ? "load" : "save") << " \"" << c.typed << "\"";
+}
+
+class RefusedNameTest : public LevelDialog, public ::testing::WithParamInterface<RefusedName> {};
+
+// Says why with the bell, leaves the dialogue and changes nothing: neither
+// the level in memory nor a file.
+TEST_P(RefusedNameTest, IsToldAndChangesNothing) {
+  const RefusedName& c = GetParam();
+  const bool load = c.dialogue == Dialogue::Load;
+  if (load) {
+    // A level the name would reach if the refused part were dropped.
+    WriteSample();
+    Write(folder_ / "maze.lvl.lvl", SampleLevel());
+  } else {
+    GiveMombak();
+    fs::create_directory(folder_ / "sub");
+  }
+  const std::set<std::string> names = Names();
+  const uint32_t bells = machine_.bellCount;
+  host_.Key(load ? 'l' : 's').Text(c.typed).Enter();
+  RunThroughWait();
+  const char* const end = load ? LoadCanceled : SaveInterrupted;
+  EXPECT_EQ(RowsAfter(load ? LoadPrompt : SavePrompt), c.refusal ? (Lines{"", c.refusal, "", end}) : (Lines{"", end}));
+  EXPECT_EQ(machine_.bellCount, bells + 1);
+  ExpectBack();
+  ExpectLevelUnchanged();
+  EXPECT_EQ(Names(), names);
+  if (!load) {
+    EXPECT_TRUE(fs::is_empty(folder_ / "sub"));
+  }
+}
+
+const char* const NoExtensions = "Extensions are not allowed !";
+const char* const NoFolders = "Folder names are not allowed !";
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
+                         ::testing::Values(RefusedName{"LoadEmpty", Dialogue::Load, "", nullptr},
+                                           RefusedName{"LoadBlanks", Dialogue::Load, "   ", nullptr},
+                                           RefusedName{"LoadExtension", Dialogue::Load, "maze.lvl", NoExtensions},
+                                           RefusedName{"LoadDot", Dialogue::Load, ".", NoExtensions},
+                                           RefusedName{"LoadTrailingDot", Dialogue::Load, "maze.", NoExtensions},
+                                           RefusedName{"LoadFolder", Dialogue::Load, "sub/maze", NoFolders},
+                                           RefusedName{"SaveEmpty", Dialogue::Save, "", nullptr},
+                                           RefusedName{"SaveBlanks", Dialogue::Save, "   ", nullptr},
+                                           RefusedName{"SaveExtension", Dialogue::Save, "maze.lvl", NoExtensions},
+                                           RefusedName{"SaveDot", Dialogue::Save, ".", NoExtensions},
+                                           RefusedName{"SaveTrailingDot", Dialogue::Save, "maze.", NoExtensions},
+                                           RefusedName{"SaveFolder", Dialogue::Save, "sub/maze", NoFolders}),
+                         testsupport::NameField());
 
 TEST_F(LevelDialog, SaveWithoutMombakIsRefusedOnTheEditorScreen) {
   // Place the only MOMBAK and take it away again, as a user would: the
@@ -473,29 +528,61 @@ class KilledBeforeRenames : public services::PosixFileSystem {
   }
 };
 
-TEST_F(LevelDialog, AKilledSaveLeavesTheOldLevelLoadable) {
+// A save killed there, through the file layer's save of a pair and through
+// the S dialogue that uses it.
+enum class KilledThrough { FileLayer, Dialogue };
+
+void PrintTo(KilledThrough through, std::ostream* os) {
+  *os << (through == KilledThrough::FileLayer ? "the file layer" : "the S dialogue");
+}
+
+class KilledSaveTest : public LevelDialog, public ::testing::WithParamInterface<KilledThrough> {};
+
+TEST_P(KilledSaveTest, LeavesTheOldPairLoadable) {
   WriteSample();
   GiveMombak();
-  editor_.state.level.field = LevelField{};  // what the killed save was writing
+  // What the killed save was writing: an empty grid and MOMBAK alone.
+  editor_.state.level.field = LevelField{};
+  editor_.state.level.creatures.count = 1;
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     KilledBeforeRenames killed;
-    host_.Text("maze").Enter();
-    files_.Use(killed);
-    SaveLevel(editor_);
-    ::_exit(3);  // not reached
+    if (GetParam() == KilledThrough::FileLayer) {
+      const Bytes level = EncodeLevel(editor_.state.level.field);
+      const Bytes creatures = EncodeCreatures(editor_.state.level.creatures);
+      (void)services::SaveFilePair(killed, folder_, {"maze.lvl", level}, {"maze.cre", creatures});
+    } else {
+      host_.Text("maze").Enter();
+      files_.Use(killed);
+      SaveLevel(editor_);
+    }
+    ::_exit(3);  // not reached: the save must die inside
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended with status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
-  editor_.state.level.creatures.count = 0;
+  EXPECT_EQ(Read(folder_ / "maze.lvl"), SampleLevel());
+  EXPECT_EQ(Read(folder_ / "maze.cre"), SampleCreatures);
+  // What the killed save left is hidden and no level file to any listing.
+  for (const std::string& name : Names()) {
+    if (name == "maze.lvl" || name == "maze.cre") continue;
+    EXPECT_EQ(name.front(), '.') << name;
+    EXPECT_FALSE(name.ends_with(".lvl")) << name;
+    EXPECT_FALSE(name.ends_with(".cre")) << name;
+  }
   host_.Key('l').Text("maze").Enter().Key('y').Wait(8).Key(' ');
   Run();
   EXPECT_EQ(editor_.state.level.field, SampleField());
   EXPECT_EQ(editor_.state.level.creatures.count, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Killed, KilledSaveTest, ::testing::Values(KilledThrough::FileLayer, KilledThrough::Dialogue),
+                         [](const ::testing::TestParamInfo<KilledThrough>& info) {
+                           return info.param == KilledThrough::FileLayer ? "ThroughTheFileLayer" : "ThroughTheDialogue";
+                         });
 
 TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
   std::mt19937 random(5);
@@ -506,7 +593,8 @@ TEST_F(LevelDialog, RandomLevelsComeBackAsTheyWereSaved) {
     state.level.creatures.count = static_cast<int16_t>(1 + random() % MaxCreatures);
     for (int i = 1; i <= MaxCreatures; ++i)
       state.level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? Mombak : 2 + random() % 6),
-                                   static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
+                                         static_cast<int16_t>(2 + random() % 29),
+                                         static_cast<int16_t>(2 + random() % 17)};
     const EditorState saved = state;
     host_.Key('s').Text("round").Enter().Wait(8).Key(' ');
     Run();

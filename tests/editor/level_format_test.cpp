@@ -130,11 +130,45 @@ TEST(LevelFormat, ShortFilesReadTheMissingBytesAsZero) {
     ASSERT_TRUE(creatures.has_value());
     EXPECT_TRUE(creatures.value().empty());
   }
-  // A count of 1 with the type cut off: the type reads as 0, outside 1..7.
-  const auto cut = DecodeCreatures(Bytes{1, 0, 5, 0, 6, 0});
-  ASSERT_FALSE(cut.has_value());
-  EXPECT_EQ(cut.error().offset, 6u);
-  EXPECT_EQ(cut.error().value, 0);
+}
+
+// A creature file that ends before its records do is refused for what it
+// is, not for the zeros that a read past its end would give; that holds
+// also when the missing bytes would have made a valid creature.
+TEST(LevelFormat, CreatureFilesShorterThanTheirCountAreRefused) {
+  struct ShortCase {
+    const char* what;
+    Bytes bytes;
+    size_t endsAt;
+    int count;
+    size_t needed;
+    const char* told;
+  };
+  Bytes fifteenWithThree = {15, 0};
+  for (int i = 0; i < 3; ++i) fifteenWithThree.insert(fifteenWithThree.end(), {3, 0, 4, 0, 2, 0});
+  const ShortCase cases[] = {
+      {"15 with three records", fifteenWithThree, 20, 15, 92, "the file ends at byte 20, and 15 creatures need 92"},
+      {"the high byte of the type cut off",
+       {1, 0, 2, 0, 2, 0, 1},
+       7,
+       1,
+       8,
+       "the file ends at byte 7, and 1 creature needs 8"},
+      {"the count's high byte cut off", {3}, 1, 3, 20, "the file ends at byte 1, and 3 creatures need 20"},
+  };
+  for (const ShortCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto decoded = DecodeCreatures(c.bytes);
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().offset, c.endsAt);
+    EXPECT_EQ(decoded.error().value, c.count);
+    EXPECT_EQ(decoded.error().needed, c.needed);
+    EXPECT_EQ(Describe(decoded.error()), c.told);
+  }
+  // A value out of range says where it is.
+  const auto bad = DecodeCreatures(Bytes{1, 0, 31, 0, 2, 0, 1, 0});
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(Describe(bad.error()), "offset 2 holds 31, creature column must be 2..30");
 }
 
 TEST(LevelFormat, BytesPastTheFormatAreIgnored) {
@@ -209,6 +243,110 @@ TEST(LevelFormat, FifteenCreaturesWithoutMombakAreAccepted) {
   const auto decoded = DecodeCreatures(EncodeCreatures(table));
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(decoded.value().size(), 15u);
+}
+
+// ---- every problem of a file, for the level tool's check ----
+
+}  // namespace
+
+// Readable in a failure: "offset 12, value 1: MOMBAK must be the first creature".
+void PrintTo(const FormatError& e, std::ostream* out) {
+  *out << "offset " << e.offset << ", value " << e.value << ": " << e.message;
+}
+
+namespace {
+
+struct ProblemCase {
+  const char* what;
+  Bytes bytes;
+  std::vector<FormatError> problems;
+};
+
+Bytes SoundLevelBytes() { return Bytes(LevelFileBytes, 3); }
+
+Bytes WithBytes(Bytes bytes, std::initializer_list<std::pair<size_t, uint8_t>> changes) {
+  for (auto [offset, value] : changes) bytes[offset] = value;
+  return bytes;
+}
+
+TEST(LevelFormat, LevelFileProblemsListsEveryBadBlockAndTheLength) {
+  const ProblemCase cases[] = {
+      {"sound", SoundLevelBytes(), {}},
+      {"blocks 21 and 255 and 128",
+       WithBytes(SoundLevelBytes(), {{0, 21}, {100, 255}, {492, 128}}),
+       {{0, 21, "block number must be 0..20"},
+        {100, 255, "block number must be 0..20"},
+        {492, 128, "block number must be 0..20"}}},
+      {"one byte short", Bytes(492, 0), {{492, 492, "file is 492 bytes long, must be 493"}}},
+      {"empty", Bytes{}, {{0, 0, "file is 0 bytes long, must be 493"}}},
+      {"a bad block in a long file",
+       WithBytes(Bytes(600, 0), {{5, 40}, {550, 99}}),
+       {{5, 40, "block number must be 0..20"}, {493, 600, "file is 600 bytes long, must be 493"}}},
+  };
+  for (const ProblemCase& c : cases) EXPECT_EQ(LevelFileProblems(c.bytes), c.problems) << c.what;
+}
+
+TEST(LevelFormat, CreatureFileProblemsListsEveryBadValueAndTheLength) {
+  const ProblemCase cases[] = {
+      {"MOMBAK alone", {1, 0, 2, 0, 2, 0, 1, 0}, {}},
+      {"MOMBAK and an enemy in the far corner", {2, 0, 2, 0, 2, 0, 1, 0, 30, 0, 18, 0, 7, 0}, {}},
+      {"count 16", {16, 0}, {{0, 16, "creature count must be 0..15"}}},
+      {"count -1 in a long file", Bytes{0xFF, 0xFF, 1, 2, 3}, {{0, -1, "creature count must be 0..15"}}},
+      {"column, row and type all out of range in two records",
+       {2, 0, 1, 0, 19, 0, 1, 0, 31, 0, 0xFB, 0xFF, 8, 0},
+       {{2, 1, "creature column must be 2..30"},
+        {4, 19, "creature row must be 2..18"},
+        {8, 31, "creature column must be 2..30"},
+        {10, -5, "creature row must be 2..18"},
+        {12, 8, "creature type must be 1..7"}}},
+      {"empty table", {0, 0}, {{0, 0, "no MOMBAK: the table is empty"}}},
+      {"enemies only",
+       {2, 0, 2, 0, 2, 0, 3, 0, 4, 0, 4, 0, 5, 0},
+       {{6, 3, "no MOMBAK: record 1 must be MOMBAK (type 1)"}}},
+      {"MOMBAK not first", {2, 0, 2, 0, 2, 0, 3, 0, 4, 0, 4, 0, 1, 0}, {{12, 1, "MOMBAK must be the first creature"}}},
+      {"a second and a third MOMBAK",
+       {3, 0, 2, 0, 2, 0, 1, 0, 4, 0, 4, 0, 1, 0, 5, 0, 5, 0, 1, 0},
+       {{12, 1, "a second MOMBAK (the first is at offset 6)"}, {18, 1, "a second MOMBAK (the first is at offset 6)"}}},
+      {"empty file", Bytes{}, {{0, 0, "file is 0 bytes long, must be at least 2"}}},
+      {"one byte", Bytes{0}, {{1, 1, "file is 1 bytes long, must be at least 2"}}},
+      // The record is cut in the middle of its row: the column is checked,
+      // the rest is told once by the length, and no MOMBAK is claimed missing.
+      {"cut in the middle of a record",
+       {1, 0, 40, 0, 3},
+       {{2, 40, "creature column must be 2..30"}, {5, 5, "file is 5 bytes long, must be 8"}}},
+      {"tail of an older file", {1, 0, 2, 0, 2, 0, 1, 0, 9, 9}, {{8, 10, "file is 10 bytes long, must be 8"}}},
+  };
+  for (const ProblemCase& c : cases) EXPECT_EQ(CreatureFileProblems(c.bytes), c.problems) << c.what;
+}
+
+TEST(LevelFormat, ProblemListsAgreeWithTheDecodersOnWhatTheyRefuse) {
+  // Wherever a decoder refuses a file of the exact length, the first
+  // problem listed is the one it names.
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    Bytes level = SoundLevelBytes();
+    level[random() % level.size()] = static_cast<uint8_t>(random() % 40);
+    const auto decoded = DecodeLevel(level);
+    const auto problems = LevelFileProblems(level);
+    ASSERT_EQ(decoded.has_value(), problems.empty());
+    if (!decoded) {
+      EXPECT_EQ(problems.front(), decoded.error());
+    }
+
+    const int count = 1 + static_cast<int>(random() % MaxCreatures);
+    Bytes creatures = {static_cast<uint8_t>(count), 0};
+    for (int i = 0; i < count; ++i)
+      for (int word = 0; word < 3; ++word) creatures.insert(creatures.end(), {static_cast<uint8_t>(random() % 33), 0});
+    const auto records = DecodeCreatures(creatures);
+    const auto listed = CreatureFileProblems(creatures);
+    if (!records) {
+      ASSERT_FALSE(listed.empty());
+      // The decoder words MOMBAK's place one way only.
+      FormatError first = listed.front();
+      if (first.message.starts_with("a second MOMBAK")) first.message = "MOMBAK must be the first creature";
+      EXPECT_EQ(first, records.error());
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // joining of border lines with shift held.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <utility>
 
@@ -108,6 +109,11 @@ struct JoinCase {
   bool shift;
   std::vector<Placed> after;  // every cell that is not 0 afterwards
 };
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+  *os << c.name << ": block " << c.paint.block << " painted at (" << c.paint.column << ", " << c.paint.row << ")"
+      << (c.shift ? " with" : " without") << " shift beside " << c.before.size() << " blocks";
+}
 
 class JoinTest : public PaintingTest, public testing::WithParamInterface<JoinCase> {};
 

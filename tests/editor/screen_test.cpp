@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
-#include "platform/console.h"
 #include "services/drawing.h"
 #include "tests/editor/editor_fixture.h"
 #include "text/font.h"
@@ -24,14 +24,14 @@ void RedrawStepByStep(editor::Editor& ed) {
       editor::CellPoint o = editor::CellOrigin(column, row);
       services::PutImage(screen, o.x, o.y,
                          services::ConstImage(state.blockImages.Picture(state.level.field.At(column, row))));
-      platform::DrawBoxOutline(machine, o.x, o.y, o.x + 10, o.y + 10, 7);
+      services::DrawBoxOutline(screen, o.x, o.y, o.x + 10, o.y + 10, 7);
     }
   int16_t x = 210;
   if (state.mode == editor::PlacingMode::Creatures) {
     for (int t = 1; t <= 7; ++t) {
       services::PutImage(screen, static_cast<int16_t>(10 * t - 10), 189,
                          services::ConstImage(state.creatureImages.Picture(1, t)));
-      platform::DrawBoxOutline(machine, 10 * t - 10, 189, 10 * t, 199, 7);
+      services::DrawBoxOutline(screen, 10 * t - 10, 189, 10 * t, 199, 7);
     }
     text::DrawString(screen, ed.font, "PLACING CREATURES", x, 0, 14);
     for (int i = 1; i <= state.level.creatures.count; ++i) {
@@ -40,14 +40,14 @@ void RedrawStepByStep(editor::Editor& ed) {
       services::PutImageTransparent(screen, o.x, o.y, services::ConstImage(state.creatureImages.Picture(1, r.type)));
     }
     int t = state.currentCreature;
-    platform::DrawBoxOutline(machine, 10 * t - 10, 189, 10 * t, 199, 15);
+    services::DrawBoxOutline(screen, 10 * t - 10, 189, 10 * t, 199, 15);
   } else {
     for (int b = 0; b <= 20; ++b) {
       services::PutImage(screen, static_cast<int16_t>(10 * b), 189, services::ConstImage(state.blockImages.Picture(b)));
-      platform::DrawBoxOutline(machine, 10 * b, 189, 10 * b + 10, 199, 7);
+      services::DrawBoxOutline(screen, 10 * b, 189, 10 * b + 10, 199, 7);
     }
     int b = state.currentBlock;
-    platform::DrawBoxOutline(machine, 10 * b, 189, 10 * b + 10, 199, 15);
+    services::DrawBoxOutline(screen, 10 * b, 189, 10 * b + 10, 199, 15);
     text::DrawString(screen, ed.font, "PLACING BLOCKS", x, 0, 14);
   }
   text::MessageBox(machine, ed.font, 0, 0, "   MENU   ", 0);
@@ -63,8 +63,9 @@ TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
   for (int16_t& cell : ed.state.level.field.cells()) cell = static_cast<int16_t>(random() % 21);
   ed.state.level.creatures.count = static_cast<int16_t>(random() % 16);
   for (int i = 1; i <= ed.state.level.creatures.count; ++i)
-    ed.state.level.creatures.Record(i) = {true, static_cast<int16_t>(1 + random() % 7), static_cast<int16_t>(2 + random() % 29),
-                                    static_cast<int16_t>(2 + random() % 17)};
+    ed.state.level.creatures.Record(i) = {true, static_cast<int16_t>(1 + random() % 7),
+                                          static_cast<int16_t>(2 + random() % 29),
+                                          static_cast<int16_t>(2 + random() % 17)};
   ed.state.currentBlock = static_cast<int16_t>(random() % 21);
   ed.state.currentCreature = static_cast<int16_t>(1 + random() % 7);
   if (GetParam() % 3 == 0) {
@@ -82,7 +83,13 @@ TEST_P(RedrawTest, MatchesTheScreenDrawnStepByStep) {
   EXPECT_TRUE(machine.mouse.Visible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RedrawTest, testing::Range(1, 7));
+// The random level of each seed; every third one has a block picture of
+// another size.
+std::string SeedName(const testing::TestParamInfo<int>& info) {
+  return "Seed" + std::to_string(info.param) + (info.param % 3 == 0 ? "WithA7x6Picture" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RedrawTest, testing::Range(1, 7), SeedName);
 
 }  // namespace
 }  // namespace editortest

@@ -1,6 +1,7 @@
 // Start-up as a user meets it: the first screen and state, and the data
 // files that the editor cannot start without.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,8 +44,6 @@ TEST_F(EditorFixture, StartsWithAnEmptyLevelPlacingBlocks) {
   EXPECT_EQ(state.currentBlock, 1);
   EXPECT_EQ(state.currentCreature, 1);
   EXPECT_EQ(state.mode, editor::PlacingMode::Blocks);
-  EXPECT_EQ(state.targetColumn, 2);
-  EXPECT_EQ(state.targetRow, 2);
   EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
   EXPECT_TRUE(machine.mouse.Visible());
   EXPECT_EQ(machine.palette, PaletteOf(ReadAll(fs::path(MBK_DATA_DIR) / "MAIN.PAL")));
@@ -144,29 +143,88 @@ TEST_F(DataFilesTest, ReadOnlyDataFilesAreEnough) {
   EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
 }
 
-TEST_F(DataFilesTest, APictureThatDoesNotFitItsSlotStopsStartUp) {
-  auto bytes = ReadAll(data / "en4.blk");
-  bytes[104 * 2] = 44;  // picture 2 claims 300 columns
-  bytes[104 * 2 + 1] = 1;
-  WriteAll(data / "en4.blk", bytes);
-  std::string line = StartExpectingStop();
-  EXPECT_NE(line.find("en4.blk"), std::string::npos) << line;
-}
+// A data file that is not what it must be stops start-up with one line
+// naming it and why, instead of an editor with black colours, blank
+// pictures or blank labels, or one that hangs on a pipe before its window
+// opens. Pipes are made in the current folder, which is searched first.
+struct DamagedDataCase {
+  const char* what;
+  const char* file;
+  enum { Pipe, Bytes, Spoil } kind;
+  std::vector<uint8_t> bytes;  // the whole file
+  const char* reason;
+  size_t offset = 0;  // for Spoil: the byte of the real file that changes
+  uint8_t value = 0;
+};
 
-TEST_F(DataFilesTest, AShortPictureFileFillsOnlyTheSlotsItsBytesReach) {
-  auto bytes = ReadAll(data / "en2.blk");
-  bytes.resize(150);
-  WriteAll(data / "en2.blk", bytes);
-  auto blocks = ReadAll(data / "blocks10.blk");
-  blocks.resize(104 * 3);
-  WriteAll(data / "blocks10.blk", blocks);
+TEST_F(DataFilesTest, ADamagedDataFileStopsStartUpNamingItAndWhy) {
+  const auto font = [](uint8_t width, uint8_t height, size_t glyphBytes) {
+    std::vector<uint8_t> bytes(2 + glyphBytes, 0x70);
+    bytes[0] = width, bytes[1] = height;
+    return bytes;
+  };
+  const DamagedDataCase cases[] = {
+      {"a pipe for the palette", "MAIN.PAL", DamagedDataCase::Pipe, {}, "not a regular file"},
+      {"a pipe for the blocks", "blocks10.blk", DamagedDataCase::Pipe, {}, "not a regular file"},
+      {"a pipe for en7", "en7.blk", DamagedDataCase::Pipe, {}, "not a regular file"},
+      {"a pipe for the font", "scr13.FNT", DamagedDataCase::Pipe, {}, "not a regular file"},
+      {"an empty palette", "MAIN.PAL", DamagedDataCase::Bytes, {}, "it is 0 bytes long, and 256 colours need 768"},
+      {"a palette one short", "MAIN.PAL", DamagedDataCase::Bytes, std::vector<uint8_t>(767, 1),
+       "it is 767 bytes long, and 256 colours need 768"},
+      {"a palette too long", "MAIN.PAL", DamagedDataCase::Bytes, std::vector<uint8_t>(769, 1),
+       "it is 769 bytes long, more than the 768 it can hold"},
+      {"an 8-bit colour",
+       "MAIN.PAL",
+       DamagedDataCase::Spoil,
+       {},
+       "byte 100 holds 64, colour components go from 0 to 63",
+       100,
+       64},
+      {"empty blocks", "blocks10.blk", DamagedDataCase::Bytes, {}, "it is 0 bytes long, and its 21 pictures need 2184"},
+      {"1000 bytes of blocks", "blocks10.blk", DamagedDataCase::Bytes, std::vector<uint8_t>(1000, 0),
+       "it is 1000 bytes long, and its 21 pictures need 2184"},
+      {"blocks too long", "blocks10.blk", DamagedDataCase::Bytes, std::vector<uint8_t>(2185, 0),
+       "it is 2185 bytes long, more than the 2184 it can hold"},
+      {"half of en7", "en7.blk", DamagedDataCase::Bytes, std::vector<uint8_t>(416, 0),
+       "it is 416 bytes long, and its 8 pictures need 832"},
+      {"a creature file short by one", "en4x.blk", DamagedDataCase::Bytes, std::vector<uint8_t>(415, 0),
+       "it is 415 bytes long, and its 4 pictures need 416"},
+      {"a picture of 0 x 10", "en2.blk", DamagedDataCase::Spoil, {}, "picture 3 is 0 x 10, not 10 x 10", 104 * 3, 0},
+      {"a picture that claims 266 columns",
+       "en4.blk",
+       DamagedDataCase::Spoil,
+       {},
+       "picture 2 is 266 x 10, not 10 x 10",
+       104 * 2 + 1,
+       1},
+      {"a 2-byte font", "scr13.FNT", DamagedDataCase::Bytes, {6, 8}, "is 2 bytes long; 256 glyphs of 6 x 8 need 2050"},
+      {"a font cut short", "scr13.FNT", DamagedDataCase::Bytes, font(6, 8, 2000),
+       "is 2002 bytes long; 256 glyphs of 6 x 8 need 2050"},
+  };
+  for (const DamagedDataCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path original = data / c.file;
+    fs::copy_file(original, data / "aside", fs::copy_options::overwrite_existing);
+    if (c.kind == DamagedDataCase::Pipe) {
+      ASSERT_EQ(::mkfifo((work / c.file).c_str(), 0600), 0);
+    } else if (c.kind == DamagedDataCase::Bytes) {
+      WriteAll(original, c.bytes);
+    } else {
+      auto bytes = ReadAll(original);
+      bytes.at(c.offset) = c.value;
+      WriteAll(original, bytes);
+    }
+    const std::string line = StartExpectingStop();
+    EXPECT_EQ(line.rfind("mbkedit: ", 0), 0u) << line;
+    EXPECT_NE(line.find(std::string(c.file) + ": "), std::string::npos) << line;
+    EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    fs::remove(work / c.file);
+    fs::rename(data / "aside", original);
+  }
+  // The real files pass, and the editor starts.
   Start();
-  auto slot = ed.state.creatureImages.Slot(2);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), slot.begin()));
-  EXPECT_TRUE(std::all_of(slot.begin() + 150, slot.end(), [](uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(std::equal(blocks.begin(), blocks.end(), ed.state.blockImages.bytes.begin()));
-  EXPECT_TRUE(std::all_of(ed.state.blockImages.bytes.begin() + 312, ed.state.blockImages.bytes.end(),
-                          [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
 }
 
 TEST_F(DataFilesTest, APaletteFileGoneLaterKeepsTheColoursLastRead) {

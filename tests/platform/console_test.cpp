@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/builtin_font.h"
 #include "platform/headless/headless_host.h"
 
+namespace platform {
+// Keys in the messages of failed checks.
+inline void PrintTo(const KeyPress& key, std::ostream* out) {
+  *out << "{character " << int(static_cast<uint8_t>(key.character)) << ", scan code " << int(key.scanCode) << "}";
+}
+}  // namespace platform
+
 namespace {
 
+using platform::KeyPress;
 using platform::LineEnd;
 using platform::QuestionMark;
 namespace scan = platform::scan;
@@ -45,9 +52,6 @@ class ConsoleTest : public testing::Test {
       for (int x = 0; x < 8; ++x)
         pixels.push_back(font[static_cast<uint8_t>(character) * 8 + y] & (0x80 >> x) ? 15 : 0);
     return pixels;
-  }
-  int CountPixels(uint8_t colour) const {
-    return static_cast<int>(std::count(machine.display.begin(), machine.display.end(), colour));
   }
   uint8_t Pixel(int x, int y) const { return machine.display[y * 320 + x]; }
 
@@ -165,12 +169,42 @@ TEST_F(ConsoleTest, InputLineWithoutQuestionMarkShowsThePromptAlone) {
   EXPECT_EQ(Row(0), "Save field to file (no extension !) lev");
 }
 
-TEST_F(ConsoleTest, InputLineIgnoresEscapeTabAndExtendedKeys) {
+TEST_F(ConsoleTest, InputLineIgnoresTabAndExtendedKeys) {
   platform::SetTextMode(machine);
-  host.Key('\b').Text("a").Escape().ExtendedKey(scan::Left).ExtendedKey(scan::F1).Key('\t').Text("b").Enter();
+  host.Key('\b').Text("a").ExtendedKey(scan::Left).ExtendedKey(scan::F1).Key('\t').Text("b").Enter();
   EXPECT_EQ(platform::InputLine(machine, "P", QuestionMark::No), "ab");
   EXPECT_EQ(Row(0), "Pab");
   EXPECT_EQ(machine.bellCount, 0u);
+}
+
+// Escape is the way out of any prompt: the line ends empty, and what was
+// typed leaves the screen too; the next line is read afresh.
+TEST_F(ConsoleTest, InputLineEscapeEndsTheLineEmpty) {
+  for (const auto mode : {platform::VideoMode::Text, platform::VideoMode::Graphics}) {
+    SCOPED_TRACE(mode == platform::VideoMode::Text ? "text screen" : "graphics screen");
+    machine.SetMode(mode);
+    platform::SetTextCursor(machine, 1, 1);
+    host.Text("abc").Escape().Text("xy").Enter();
+    EXPECT_EQ(platform::InputLine(machine, "P:", QuestionMark::No), "");
+    EXPECT_EQ(machine.text.cursorRow, 1);
+    EXPECT_EQ(machine.text.cursorColumn, 0);
+    EXPECT_EQ(platform::InputLine(machine, "Q:", QuestionMark::No), "xy");
+    if (mode == platform::VideoMode::Text) {
+      EXPECT_EQ(Row(0), "P:");
+      EXPECT_EQ(Row(1), "Q:xy");
+    } else {
+      EXPECT_EQ(Cell(0, 2), Glyph(' '));
+      EXPECT_EQ(Cell(1, 2), Glyph('x'));
+    }
+  }
+}
+
+TEST_F(ConsoleTest, InputLineTakesAtMostTheLengthAskedFor) {
+  platform::SetTextMode(machine);
+  host.Text("abcdef").Key('\b').Text("xyz").Enter();
+  EXPECT_EQ(platform::InputLine(machine, "P", QuestionMark::No, 4), "abcx");
+  EXPECT_EQ(Row(0), "Pabcx");
+  EXPECT_EQ(machine.bellCount, 4u);
 }
 
 TEST_F(ConsoleTest, InputLineStopsAtTheEndOfTheRowWithTheBell) {
@@ -260,21 +294,45 @@ TEST(ParseInt16, AcceptsOnlyASignedWholeNumberInRange) {
 
 // ---- keys ----
 
-TEST_F(ConsoleTest, ReadKeyNoWaitGivesNothingACharacterOrZeroAndScanCode) {
-  EXPECT_EQ(platform::ReadKeyNoWait(machine), "");
-  host.Key('x').ExtendedKey(scan::F1);
-  EXPECT_EQ(platform::ReadKeyNoWait(machine), "x");
-  EXPECT_EQ(platform::ReadKeyNoWait(machine), std::string("\0;", 2));
-  machine.keyboard.KeyDown(0xE0, scan::Up);  // the separate arrow keys
-  EXPECT_EQ(platform::ReadKeyNoWait(machine), std::string("\0H", 2));
-  EXPECT_TRUE(machine.keyboard.Empty());
+TEST_F(ConsoleTest, KeyReadsGiveTheCharacterOrAnExtendedKeyWithItsScanCode) {
+  struct Case {
+    const char* what;
+    uint8_t character, scanCode;  // the key word in the buffer
+    KeyPress key;
+    bool extended;
+  };
+  const Case cases[] = {
+      {"letter", 'n', scan::N, {'n', scan::N}, false},
+      {"capital", 'Q', scan::Q, {'Q', scan::Q}, false},
+      {"Enter", '\r', scan::Enter, {'\r', scan::Enter}, false},
+      {"Escape", 27, scan::Escape, {'\x1b', scan::Escape}, false},
+      {"blank", ' ', scan::Space, {' ', scan::Space}, false},
+      {"a code above 127", 0xE9, 0, {'\xE9', 0}, false},
+      {"F1", 0, scan::F1, {0, scan::F1}, true},
+      {"up", 0, scan::Up, {0, scan::Up}, true},
+      {"down", 0, scan::Down, {0, scan::Down}, true},
+      // The separate arrow keys of an enhanced keyboard put 0xE0 where the
+      // others put 0.
+      {"the separate up arrow", 0xE0, scan::Up, {0, scan::Up}, true},
+  };
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), std::nullopt);
+  for (const Case& c : cases) machine.keyboard.KeyDown(c.character, c.scanCode);
+  for (const Case& c : cases) {
+    const std::optional<KeyPress> key = platform::ReadKeyNoWait(machine);
+    ASSERT_TRUE(key.has_value()) << c.what;
+    EXPECT_EQ(key->character, c.key.character) << c.what;
+    EXPECT_EQ(key->scanCode, c.key.scanCode) << c.what;
+    EXPECT_EQ(key->Extended(), c.extended) << c.what;
+  }
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), std::nullopt) << "every key is taken out of the buffer";
 }
 
 TEST_F(ConsoleTest, ReadKeyWaitWaitsAndDoesNotEcho) {
   platform::SetTextMode(machine);
-  host.Wait(5).Key('k');
-  EXPECT_EQ(platform::ReadKeyWait(machine), "k");
+  host.Wait(5).Key('k').ExtendedKey(scan::PageDown);
+  EXPECT_EQ(platform::ReadKeyWait(machine), (KeyPress{'k', scan::K}));
   EXPECT_GE(host.polls, 6u);
+  EXPECT_EQ(platform::ReadKeyWait(machine), (KeyPress{0, scan::PageDown}));
   EXPECT_EQ(Row(0), "");
   EXPECT_TRUE(machine.keyboard.Empty());
 }
@@ -288,22 +346,22 @@ TEST_F(ConsoleTest, TheLetterThatEndsWaitKeyPressIsTheNextKeyRead) {
   host.Wait(3).Key('l');
   platform::WaitKeyPress(machine);
   EXPECT_TRUE(host.ScriptDone());
-  EXPECT_EQ(platform::ReadKeyNoWait(machine), "l");
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), (KeyPress{'l', scan::L}));
 }
 
 TEST_F(ConsoleTest, KeysQueuedBeforeWaitKeyPressStayAheadOfTheOneThatEndedIt) {
   machine.keyboard.KeyDown('a', 0x1E);
   host.Key('b');
   platform::WaitKeyPress(machine);
-  EXPECT_EQ(platform::ReadKeyNoWait(machine), "a");
-  EXPECT_EQ(platform::ReadKeyNoWait(machine), "b");
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), (KeyPress{'a', scan::A}));
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), (KeyPress{'b', scan::B}));
 }
 
 TEST_F(ConsoleTest, AShiftKeyEndsWaitKeyPressAndQueuesNothing) {
   host.Wait(2).ShiftDown();
   platform::WaitKeyPress(machine);
   EXPECT_TRUE(machine.keyboard.Empty());
-  EXPECT_EQ(platform::ReadKeyNoWait(machine), "");
+  EXPECT_EQ(platform::ReadKeyNoWait(machine), std::nullopt);
 }
 
 TEST_F(ConsoleTest, BeepAndEndProgram) {
@@ -316,228 +374,6 @@ TEST_F(ConsoleTest, BeepAndEndProgram) {
   } catch (const platform::ProgramExit& exit) {
     EXPECT_EQ(exit.status, 3);
   }
-}
-
-// ---- outlines and lines ----
-
-TEST_F(ConsoleTest, BoxOutlineOfTheCreatureSelectorIs11By11) {
-  platform::SetGraphicsMode(machine);
-  platform::DrawBoxOutline(machine, 0, 189, 10, 199, 15);
-  EXPECT_EQ(CountPixels(15), 40);
-  for (int y = 189; y <= 199; ++y)
-    for (int x = 0; x <= 10; ++x) {
-      bool edge = x == 0 || x == 10 || y == 189 || y == 199;
-      EXPECT_EQ(Pixel(x, y), edge ? 15 : 0) << x << "," << y;
-    }
-}
-
-TEST_F(ConsoleTest, BoxOutlineTakesCornersInEitherOrderAndSkipsPixelsOffTheScreen) {
-  struct Case {
-    int x1, y1, x2, y2, pixels;
-  };
-  const Case cases[] = {
-      {10, 199, 0, 189, 40},            // corners swapped
-      {5, 5, 5, 5, 1},                  // one pixel
-      {-5, 10, 5, 20, 6 + 6 + 11 - 2},  // left edge off: top and bottom x 0..5, right edge x 5
-      {310, -3, 325, 3, 10 + 4 - 1},    // top and right edges off: bottom x 310..319, left edge y 0..3
-      {-5, -5, 400, 300, 0},            // all four edges off the screen
-      {318, 198, 330, 210, 2 + 2 - 1},
-  };
-  for (const Case& c : cases) {
-    machine.display.fill(0);
-    platform::DrawBoxOutline(machine, c.x1, c.y1, c.x2, c.y2, 9);
-    EXPECT_EQ(CountPixels(9), c.pixels) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
-  }
-}
-
-TEST_F(ConsoleTest, LinesIncludeBothEndsAndSkipPixelsOffTheScreen) {
-  struct Case {
-    int x1, y1, x2, y2, pixels;
-  };
-  const Case cases[] = {
-      {0, 0, 3, 0, 4},     {3, 0, 0, 0, 4},      {0, 0, 3, 3, 4},        {5, 0, 7, 10, 11},
-      {7, 10, 5, 0, 11},   {9, 9, 9, 9, 1},      {-10, -10, 10, 10, 11}, {310, 100, 330, 100, 10},
-      {0, 199, 0, 250, 1}, {-50, 50, -1, 60, 0}, {319, 0, 0, 199, 320},
-  };
-  for (const Case& c : cases) {
-    machine.display.fill(0);
-    platform::DrawLine(machine, c.x1, c.y1, c.x2, c.y2, 12);
-    std::string where =
-        std::to_string(c.x1) + "," + std::to_string(c.y1) + " " + std::to_string(c.x2) + "," + std::to_string(c.y2);
-    EXPECT_EQ(CountPixels(12), c.pixels) << where;
-    auto visible = [](int x, int y) { return x >= 0 && x < 320 && y >= 0 && y < 200; };
-    if (visible(c.x1, c.y1)) {
-      EXPECT_EQ(Pixel(c.x1, c.y1), 12) << where;
-    }
-    if (visible(c.x2, c.y2)) {
-      EXPECT_EQ(Pixel(c.x2, c.y2), 12) << where;
-    }
-  }
-}
-
-TEST_F(ConsoleTest, ALineIsOnePixelPerStepOfItsLongerAxis) {
-  platform::DrawLine(machine, 20, 30, 120, 60, 5);
-  for (int x = 20; x <= 120; ++x) {
-    int inColumn = 0, row = -1;
-    for (int y = 0; y < 200; ++y)
-      if (Pixel(x, y) == 5) ++inColumn, row = y;
-    ASSERT_EQ(inColumn, 1) << "x " << x;
-    double ideal = 30 + (x - 20) * 30.0 / 100.0;
-    EXPECT_LE(std::abs(row - ideal), 0.5) << "x " << x;
-  }
-}
-
-// ---- level listing ----
-
-class LevelListingTest : public ConsoleTest {
- protected:
-  void SetUp() override {
-    folder = std::filesystem::path(testing::TempDir()) /
-             ("mbk_listing_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    machine.workFolder = folder;
-    platform::SetTextMode(machine);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  void Touch(const std::string& name) { std::ofstream(folder / name) << "x"; }
-
-  std::filesystem::path folder;
-};
-
-TEST_F(LevelListingTest, ListsOnlyLevelFilesSortedWithoutRegardToCase) {
-  Touch("c.lvl");
-  Touch("B.lvl");
-  Touch("a.lvl");
-  Touch("c.cre");
-  Touch("d.LVL");
-  Touch("e.lvl.bak");
-  std::filesystem::create_directory(folder / "sub.lvl");
-  platform::ListLevelFiles(machine);
-  EXPECT_EQ(Row(0), "a.lvl           B.lvl           c.lvl");
-  EXPECT_EQ(Row(1), "");
-  EXPECT_EQ(machine.text.cursorRow, 1);
-  EXPECT_EQ(machine.text.cursorColumn, 0);
-}
-
-TEST_F(LevelListingTest, FiveNamesARowAndLongNamesTakeWiderSlots) {
-  for (int i = 1; i <= 7; ++i) Touch("level" + std::to_string(i) + ".lvl");
-  Touch("level8_with_a_long_name.lvl");
-  Touch("level9.lvl");
-  platform::PrintText(machine, "Levels:", LineEnd::No);
-  platform::ListLevelFiles(machine);
-  EXPECT_EQ(Row(0), "Levels:");
-  EXPECT_EQ(Row(1), "level1.lvl      level2.lvl      level3.lvl      level4.lvl      level5.lvl");
-  EXPECT_EQ(Row(2), "level6.lvl      level7.lvl      level8_with_a_long_name.lvl     level9.lvl");
-  EXPECT_EQ(Row(3), "");
-  EXPECT_EQ(machine.text.cursorRow, 3);
-}
-
-TEST_F(LevelListingTest, ANameLongerThanTheRowIsShownWhole) {
-  std::string name = std::string(90, 'n') + ".lvl";
-  Touch("a.lvl");
-  Touch(name);
-  platform::ListLevelFiles(machine);
-  EXPECT_EQ(Row(0), "a.lvl");
-  EXPECT_EQ(machine.text.Row(1) + Row(2), name);
-  EXPECT_EQ(Row(3), "");
-}
-
-TEST_F(LevelListingTest, AnEmptyFolderAndAnUnreadableOneAreSaidInOneLine) {
-  platform::ListLevelFiles(machine);
-  EXPECT_EQ(Row(0), "No level files here.");
-  machine.workFolder = folder / "missing";
-  platform::ListLevelFiles(machine);
-  // The folder's full name may take more than one row.
-  std::string said;
-  for (int r = 1; r < machine.text.cursorRow; ++r) said += machine.text.Row(r);
-  said.erase(said.find_last_not_of(' ') + 1);
-  EXPECT_EQ(said, "Cannot read the folder " + (folder / "missing").string() + ": No such file or directory");
-}
-
-// ---- document viewer ----
-
-class ViewerTest : public LevelListingTest {
- protected:
-  std::filesystem::path Document(int lines) {
-    auto path = folder / "help.doc";
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 1; i <= lines; ++i) out << "line " << i << "\r\n";
-    return path;
-  }
-  // Runs the viewer over the script and looks at the screen it was showing
-  // when the script ran out.
-  void ViewUntilTheScriptRunsOut(const std::filesystem::path& path) {
-    EXPECT_THROW(platform::ViewDocument(machine, path), platform::ScriptExhausted);
-  }
-};
-
-TEST_F(ViewerTest, ShowsTheFirstPageAndAStatusLine) {
-  ViewUntilTheScriptRunsOut(Document(30));
-  EXPECT_EQ(Row(0), "line 1");
-  EXPECT_EQ(Row(23), "line 24");
-  EXPECT_EQ(Row(24).rfind("help.doc  lines 1-24 of 30", 0), 0u) << Row(24);
-  EXPECT_NE(Row(24).find("Esc: back"), std::string::npos);
-  EXPECT_FALSE(machine.text.cursorVisible);
-}
-
-TEST_F(ViewerTest, ScrollsByLineAndPageWithinTheDocument) {
-  struct Case {
-    std::vector<uint8_t> keys;
-    const char* top;
-  };
-  const Case cases[] = {
-      {{scan::Down, scan::Down}, "line 3"},
-      {{scan::Down, scan::Up, scan::Up}, "line 1"},
-      {{scan::End}, "line 7"},
-      {{scan::PageDown}, "line 7"},  // never past the last full page
-      {{scan::End, scan::Home}, "line 1"},
-      {{scan::End, scan::PageUp}, "line 1"},
-      {{scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down, scan::Down}, "line 7"},
-      {{scan::Left, scan::F1}, "line 1"},
-  };
-  auto path = Document(30);
-  for (const Case& c : cases) {
-    for (uint8_t key : c.keys) host.ExtendedKey(key);
-    ViewUntilTheScriptRunsOut(path);
-    EXPECT_EQ(Row(0), c.top);
-  }
-}
-
-TEST_F(ViewerTest, EscapeOrQReturnsToAClearTextScreen) {
-  auto path = Document(3);
-  for (char key : {'\x1b', 'q', 'Q'}) {
-    host.ExtendedKey(scan::Down).Key(key);
-    platform::ViewDocument(machine, path);
-    EXPECT_TRUE(host.ScriptDone());
-    EXPECT_EQ(Row(0), "");
-    EXPECT_TRUE(machine.text.cursorVisible);
-  }
-}
-
-TEST_F(ViewerTest, ExpandsTabsAndCutsLongLines) {
-  auto path = folder / "wide.doc";
-  std::ofstream(path) << "a\tb\tc\n" << std::string(100, 'x') << "\nlast";
-  ViewUntilTheScriptRunsOut(path);
-  EXPECT_EQ(Row(0), "a       b       c");
-  EXPECT_EQ(Row(1), std::string(80, 'x'));
-  EXPECT_EQ(Row(2), "last");
-  EXPECT_EQ(Row(24).rfind("wide.doc  lines 1-3 of 3", 0), 0u) << Row(24);
-}
-
-TEST_F(ViewerTest, AMissingDocumentIsSaidAndAnyKeyReturns) {
-  host.Key('x');
-  platform::ViewDocument(machine, folder / "nothere.doc");
-  EXPECT_EQ(Row(0), "Cannot open nothere.doc: No such file or directory");
-  EXPECT_EQ(Row(1), "Press any key");
-  EXPECT_TRUE(machine.keyboard.Empty()) << "the key that returns is taken";
-}
-
-TEST_F(ViewerTest, AFolderInPlaceOfTheDocumentIsSaid) {
-  host.Key('x');
-  std::filesystem::create_directory(folder / "dir.doc");
-  platform::ViewDocument(machine, folder / "dir.doc");
-  EXPECT_EQ(Row(0), "Cannot open dir.doc: Is a directory");
 }
 
 }  // namespace

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/support/case_names.h"
+
 namespace {
+
+using testsupport::NumberName;
 
 using services::ConstImage;
 using services::Framebuffer;
@@ -63,6 +71,20 @@ struct FillCase {
   int left, top, right, bottom;
 };
 
+void PrintTo(const FillCase& c, std::ostream* os) {
+  *os << "FillRect(" << c.x << ", " << c.y << ", " << c.w << ", " << c.h << ") fills ";
+  if (c.right < c.left)
+    *os << "nothing";
+  else
+    *os << "(" << c.left << ", " << c.top << ").."
+        << "(" << c.right << ", " << c.bottom << ")";
+}
+
+std::string FillCaseName(const testing::TestParamInfo<FillCase>& info) {
+  const FillCase& c = info.param;
+  return "At" + NumberName(c.x) + "_" + NumberName(c.y) + "Size" + NumberName(c.w) + "x" + NumberName(c.h);
+}
+
 class FillRectClipping : public testing::TestWithParam<FillCase> {};
 
 TEST_P(FillRectClipping, FillsExactlyTheVisiblePart) {
@@ -89,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FillRectClipping,
                              // Outside what the callers promise: sizes of 0 or less, sums past 16 bits.
                              FillCase{10, 10, 0, 5, 0, 0, -1, -1}, FillCase{10, 10, 5, -5, 0, 0, -1, -1},
                              FillCase{1, 0, 32767, 1, 0, 0, -1, -1}, FillCase{0, 100, 10, 32700, 0, 0, -1, -1},
-                             FillCase{-32768, -32768, 32767, 32767, 0, 0, -1, -1}));
+                             FillCase{-32768, -32768, 32767, 32767, 0, 0, -1, -1}),
+                         FillCaseName);
 
 struct PutCase {
   int x, y;
@@ -104,6 +127,14 @@ std::vector<int> ExpectedOffsets(int x, int y, int width, int height) {
     for (int sx = 0; sx < 320; ++sx)
       if (sx - x >= 0 && sx - x < width && sy - y >= 0 && sy - y < height) offsets.push_back(sy * 320 + sx);
   return offsets;
+}
+
+void PrintTo(const PutCase& c, std::ostream* os) {
+  *os << "a 10 x 10 picture at (" << c.x << ", " << c.y << "), " << c.pixelsDrawn << " pixels on the screen";
+}
+
+std::string PutCaseName(const testing::TestParamInfo<PutCase>& info) {
+  return "At" + NumberName(info.param.x) + "_" + NumberName(info.param.y);
 }
 
 class PutImageClipping : public testing::TestWithParam<PutCase> {};
@@ -135,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PutImageClipping,
                                          PutCase{0, -3, 70}, PutCase{0, 195, 50}, PutCase{-9, -9, 1},
                                          PutCase{319, 199, 1}, PutCase{-10, 0, 0}, PutCase{0, -10, 0},
                                          PutCase{320, 0, 0}, PutCase{0, 200, 0}, PutCase{32760, 0, 0},
-                                         PutCase{-32768, -32768, 0}));
+                                         PutCase{-32768, -32768, 0}),
+                         PutCaseName);
 
 TEST(PutImage, ColourZeroIsOpaqueOnlyForPutImage) {
   auto black = Picture(10, 10, 0);
@@ -230,6 +262,14 @@ struct PixelCase {
   int x, y, offset;
 };
 
+void PrintTo(const PixelCase& c, std::ostream* os) {
+  *os << "pixel (" << c.x << ", " << c.y << ") at offset " << c.offset;
+}
+
+std::string PixelCaseName(const testing::TestParamInfo<PixelCase>& info) {
+  return "At" + NumberName(info.param.x) + "_" + NumberName(info.param.y);
+}
+
 class PixelWrap : public testing::TestWithParam<PixelCase> {};
 
 TEST_P(PixelWrap, WritesAndReadsTheWrappedOffset) {
@@ -245,7 +285,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PixelWrap,
                                          PixelCase{320, 0, 320},   // the start of the next row
                                          PixelCase{0, -1, 65216},  // hidden, nothing visible changes
                                          PixelCase{-1, 0, 65535}, PixelCase{0, 205, 64}, PixelCase{300, 204, 44},
-                                         PixelCase{-32768, -32768, 32768}, PixelCase{32767, 32767, 32447}));
+                                         PixelCase{-32768, -32768, 32768}, PixelCase{32767, 32767, 32447}),
+                         PixelCaseName);
 
 struct Run {
   int start, count;
@@ -335,6 +376,95 @@ TEST(FillBytes, WritesTheLowByteAndStaysInsideTheBuffer) {
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0x34, 0x34, 0x34, 1, 1, 1, 1, 1}));
   services::FillBytes(std::span(buffer).first(6), 65535, -1);
   EXPECT_EQ(buffer, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 1}));
+}
+
+// ---- the clipped pixel, outlines and lines ----
+
+TEST(PutPixelClipped, SkipsEveryPixelOffTheScreenInsteadOfWrapping) {
+  auto screen = MakeScreen();
+  // Each of these wraps onto the screen or into the hidden bytes when the
+  // offset is formed first and checked after.
+  for (auto [x, y] : {std::pair{320, 0}, {-1, 1}, {0, 200}, {0, -1}, {65536, 0}, {-320, 205}, {100000, -100000}})
+    services::PutPixelClipped(*screen, x, y, Colour);
+  EXPECT_TRUE(Changed(*screen).empty());
+  services::PutPixelClipped(*screen, 319, 199, 0x100 + Colour);
+  services::PutPixelClipped(*screen, 0, 0, Colour);
+  EXPECT_EQ(Changed(*screen), (std::vector<int>{0, 63999}));
+  EXPECT_EQ((*screen)[63999], Colour) << "the colour is taken as one byte";
+}
+
+// The pixels of the outline or line on the screen of colour 0, counted.
+int CountDrawn(const Framebuffer& screen) {
+  return static_cast<int>(std::count_if(screen.begin(), screen.end(), [](uint8_t p) { return p != 0; }));
+}
+
+TEST(DrawBoxOutline, TheCreatureSelectorOutlineIs11By11) {
+  auto screen = MakeScreen(0);
+  services::DrawBoxOutline(*screen, 0, 189, 10, 199, 15);
+  EXPECT_EQ(CountDrawn(*screen), 40);
+  for (int y = 189; y <= 199; ++y)
+    for (int x = 0; x <= 10; ++x) {
+      bool edge = x == 0 || x == 10 || y == 189 || y == 199;
+      EXPECT_EQ((*screen)[y * 320 + x], edge ? 15 : 0) << x << "," << y;
+    }
+}
+
+TEST(DrawBoxOutline, TakesCornersInEitherOrderAndSkipsPixelsOffTheScreen) {
+  struct Case {
+    int x1, y1, x2, y2, pixels;
+  };
+  const Case cases[] = {
+      {10, 199, 0, 189, 40},            // corners swapped
+      {5, 5, 5, 5, 1},                  // one pixel
+      {-5, 10, 5, 20, 6 + 6 + 11 - 2},  // left edge off: top and bottom x 0..5, right edge x 5
+      {310, -3, 325, 3, 10 + 4 - 1},    // top and right edges off: bottom x 310..319, left edge y 0..3
+      {-5, -5, 400, 300, 0},            // all four edges off the screen
+      {318, 198, 330, 210, 2 + 2 - 1},
+      {-2000000000, 50, 2000000000, 60, 320 + 320},  // far corners: only the two rows on the screen
+  };
+  for (const Case& c : cases) {
+    auto screen = MakeScreen(0);
+    services::DrawBoxOutline(*screen, c.x1, c.y1, c.x2, c.y2, 9);
+    EXPECT_EQ(CountDrawn(*screen), c.pixels) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST(DrawLine, IncludesBothEndsAndSkipsPixelsOffTheScreen) {
+  struct Case {
+    int x1, y1, x2, y2, pixels;
+  };
+  const Case cases[] = {
+      {0, 0, 3, 0, 4},     {3, 0, 0, 0, 4},      {0, 0, 3, 3, 4},        {5, 0, 7, 10, 11},
+      {7, 10, 5, 0, 11},   {9, 9, 9, 9, 1},      {-10, -10, 10, 10, 11}, {310, 100, 330, 100, 10},
+      {0, 199, 0, 250, 1}, {-50, 50, -1, 60, 0}, {319, 0, 0, 199, 320},
+  };
+  for (const Case& c : cases) {
+    auto screen = MakeScreen(0);
+    services::DrawLine(*screen, c.x1, c.y1, c.x2, c.y2, 12);
+    std::string where =
+        std::to_string(c.x1) + "," + std::to_string(c.y1) + " " + std::to_string(c.x2) + "," + std::to_string(c.y2);
+    EXPECT_EQ(CountDrawn(*screen), c.pixels) << where;
+    auto visible = [](int x, int y) { return x >= 0 && x < 320 && y >= 0 && y < 200; };
+    if (visible(c.x1, c.y1)) {
+      EXPECT_EQ((*screen)[c.y1 * 320 + c.x1], 12) << where;
+    }
+    if (visible(c.x2, c.y2)) {
+      EXPECT_EQ((*screen)[c.y2 * 320 + c.x2], 12) << where;
+    }
+  }
+}
+
+TEST(DrawLine, IsOnePixelPerStepOfItsLongerAxis) {
+  auto screen = MakeScreen(0);
+  services::DrawLine(*screen, 20, 30, 120, 60, 5);
+  for (int x = 20; x <= 120; ++x) {
+    int inColumn = 0, row = -1;
+    for (int y = 0; y < 200; ++y)
+      if ((*screen)[y * 320 + x] == 5) ++inColumn, row = y;
+    ASSERT_EQ(inColumn, 1) << "x " << x;
+    double ideal = 30 + (x - 20) * 30.0 / 100.0;
+    EXPECT_LE(std::abs(row - ideal), 0.5) << "x " << x;
+  }
 }
 
 }  // namespace

@@ -95,21 +95,37 @@ TEST_F(PairOnDisk, SaveOverALongerFileLeavesNoOldTail) {
 }
 
 // Writing in place kept a file's permissions; the new file that replaces it
-// is created with them, so a level kept private does not become readable
-// to all.
+// is created with exactly them, whatever the umask would take away, so a
+// level kept private does not become readable to all and one shared with
+// the group stays writable to it.
 TEST_F(PairOnDisk, SaveKeepsThePermissionsOfTheFilesItReplaces) {
   const mode_t oldMask = ::umask(022);
-  WriteOldPair();
-  fs::permissions(folder_ / "old.lvl", fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(folder_ / "old.cre", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const auto error = SaveLevelPair(folder_, "old", newLevel_, newCreatures_, posix_);
+  struct ModeCase {
+    fs::perms level, creatures;
+  };
+  const auto rw = fs::perms::owner_read | fs::perms::owner_write;
+  const auto groupRw = fs::perms::group_read | fs::perms::group_write;
+  const auto othersRw = fs::perms::others_read | fs::perms::others_write;
+  const ModeCase cases[] = {
+      {rw, rw | fs::perms::group_read},                    // 0600, 0640
+      {rw | groupRw, rw | groupRw},                        // 0660, 0660: the umask would take the group's write
+      {rw | groupRw | othersRw, rw | groupRw | othersRw},  // 0666
+      {fs::perms::owner_write, rw | fs::perms::others_read | fs::perms::owner_exec},  // 0200, 0704
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.level));
+    WriteOldPair();
+    fs::permissions(folder_ / "old.lvl", c.level);
+    fs::permissions(folder_ / "old.cre", c.creatures);
+    ASSERT_EQ(SaveLevelPair(folder_, "old", newLevel_, newCreatures_, posix_), std::nullopt);
+    EXPECT_EQ(fs::status(folder_ / "old.lvl").permissions(), c.level);
+    EXPECT_EQ(fs::status(folder_ / "old.cre").permissions(), c.creatures);
+    fs::permissions(folder_ / "old.lvl", rw);
+    EXPECT_EQ(Read(folder_ / "old.lvl"), newLevel_);
+  }
+  // A new pair gets what the umask leaves of read and write for all.
   ASSERT_EQ(SaveLevelPair(folder_, "new", newLevel_, newCreatures_, posix_), std::nullopt);
   ::umask(oldMask);
-  ASSERT_EQ(error, std::nullopt);
-  EXPECT_EQ(fs::status(folder_ / "old.lvl").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(fs::status(folder_ / "old.cre").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  // A new pair gets what the umask leaves of read and write for all.
   const auto fresh = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
   EXPECT_EQ(fs::status(folder_ / "new.lvl").permissions(), fresh);
   EXPECT_EQ(fs::status(folder_ / "new.cre").permissions(), fresh);
@@ -259,7 +275,7 @@ TEST_F(PairOnDisk, FullDiskLeavesTheOldPair) {
 // failing flush, a refused rename.
 class FailingLayer : public services::PosixFileSystem {
  public:
-  enum class Call { Open, Write, Fsync, Close, Rename };
+  enum class Call { Open, Write, Fsync, Close, Rename, Link };
   FailingLayer(Call call, int nth, int error) : call_(call), nth_(nth), error_(error) {}
 
   int Open(const fs::path& path, int flags, uint32_t mode, int& fd) override {
@@ -278,9 +294,19 @@ class FailingLayer : public services::PosixFileSystem {
   int Rename(const fs::path& from, const fs::path& to) override {
     return Fails(Call::Rename) ? error_ : services::PosixFileSystem::Rename(from, to);
   }
+  int Link(const fs::path& existing, const fs::path& name) override {
+    return Fails(Call::Link) ? error_ : services::PosixFileSystem::Link(existing, name);
+  }
+  // Every call of the kind fails from the n-th on.
+  void FailFromThenOn() { always_ = true; }
 
  private:
-  bool Fails(Call call) { return call == call_ && ++seen_ == nth_; }
+  bool Fails(Call call) {
+    if (call != call_) return false;
+    ++seen_;
+    return always_ ? seen_ >= nth_ : seen_ == nth_;
+  }
+  bool always_ = false;
   Call call_;
   int nth_;
   int error_;
@@ -317,38 +343,201 @@ TEST_F(PairOnDisk, AnyFailureBeforeTheRenamesLeavesTheOldPairAndNoTemporary) {
   }
 }
 
-// Kills its own process at the first rename: both temporaries are complete,
-// neither has replaced its old file.
-class KilledBeforeRenames : public services::PosixFileSystem {
- public:
-  int Rename(const fs::path&, const fs::path&) override {
-    ::raise(SIGKILL);
-    return EINTR;
-  }
-};
+// The second rename can fail even after every check: a folder changed by
+// someone else, a file system that refuses. The first file is put back,
+// so the failure that is told leaves the old pair, never a new level file
+// beside the old creature file.
+TEST_F(PairOnDisk, SecondRenameFailingPutsTheFirstFileBack) {
+  struct RollbackCase {
+    const char* what;
+    bool oldPair;
+    FailingLayer::Call call;
+    int nth;
+  };
+  const RollbackCase cases[] = {
+      {"over an old pair", true, FailingLayer::Call::Rename, 2},
+      {"a new pair", false, FailingLayer::Call::Rename, 2},
+      // Without hard links the old file is moved aside: rename 1 moves it,
+      // 2 puts the new one in its place, 3 is the creature file's.
+      {"over an old pair, no hard links", true, FailingLayer::Call::Link, 1},
+  };
+  for (const RollbackCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"old.lvl", "old.cre"}) fs::remove(folder_ / name);
+    if (c.oldPair) WriteOldPair();
+    FailingLayer failing(c.call, c.nth, EPERM);
+    std::optional<services::FileError> error;
+    if (c.call == FailingLayer::Call::Link) {
+      // The link fails, and then the creature file's rename.
+      class NoLinksLayer : public FailingLayer {
+       public:
+        NoLinksLayer() : FailingLayer(Call::Link, 1, EPERM) {}
+        int Rename(const fs::path& from, const fs::path& to) override {
+          return ++renames_ == 3 ? EPERM : FailingLayer::Rename(from, to);
+        }
 
-TEST_F(PairOnDisk, KillDuringASaveLeavesTheOldPairLoadable) {
+       private:
+        int renames_ = 0;
+      } noLinks;
+      error = SaveLevelPair(folder_, "old", newLevel_, newCreatures_, noLinks);
+    } else {
+      error = SaveLevelPair(folder_, "old", newLevel_, newCreatures_, failing);
+    }
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->file, "old.cre");
+    EXPECT_EQ(error->reason, std::strerror(EPERM));
+    if (c.oldPair) {
+      ExpectOldPairIntact();
+      EXPECT_EQ(Names(), (std::set<std::string>{"old.cre", "old.lvl"}));
+    } else {
+      EXPECT_TRUE(Names().empty());
+    }
+  }
+}
+
+// Should the first file not go back either, the message says so: the one
+// case where a told failure leaves one new file, and the user knows it.
+TEST_F(PairOnDisk, AFirstFileThatCannotBePutBackIsTold) {
   WriteOldPair();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    KilledBeforeRenames killed;
-    SaveLevelPair(folder_, "old", newLevel_, newCreatures_, killed);
-    ::_exit(3);  // not reached: the save must die inside
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  FailingLayer failing(FailingLayer::Call::Rename, 2, EIO);
+  failing.FailFromThenOn();
+  const auto error = SaveLevelPair(folder_, "old", newLevel_, newCreatures_, failing);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->file, "old.cre");
+  EXPECT_EQ(error->reason, std::string(std::strerror(EIO)) + "; and old.lvl could not be put back (" +
+                               std::strerror(EIO) + "), it holds the new level");
+  EXPECT_EQ(Read(folder_ / "old.lvl"), newLevel_);
+  EXPECT_EQ(Read(folder_ / "old.cre"), oldCreatures_);
+}
 
+// A shared folder (mode 1777): the user's own level file, and a creature
+// file of someone else that all may write. The rename over the creature
+// file would be refused, so the save is, before anything is written.
+TEST_F(PairOnDisk, StickyFolderRefusesAFileOfAnotherUserBeforeAnyRename) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to make files of two users";
+  constexpr uid_t Nobody = 65534;
+  WriteOldPair();
+  fs::permissions(folder_, fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_EQ(::chown((folder_ / "old.lvl").c_str(), Nobody, Nobody), 0);
+  fs::permissions(folder_ / "old.cre", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  // And a pair that is all the user's own, which saves as ever.
+  Write(folder_ / "mine.lvl", oldLevel_);
+  Write(folder_ / "mine.cre", oldCreatures_);
+  for (const char* name : {"mine.lvl", "mine.cre"}) ASSERT_EQ(::chown((folder_ / name).c_str(), Nobody, Nobody), 0);
+
+  class CountingRenames : public services::PosixFileSystem {
+   public:
+    int Rename(const fs::path& from, const fs::path& to) override {
+      ++renames;
+      return services::PosixFileSystem::Rename(from, to);
+    }
+    int renames = 0;
+  };
+  const int status = InChild([&] {
+    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) return 77;
+    CountingRenames counting;
+    const auto error = SaveLevelPair(folder_, "old", newLevel_, newCreatures_, counting);
+    if (!error) return 1;
+    if (error->file != "old.cre" || error->reason != std::strerror(EPERM)) return 2;
+    if (counting.renames != 0) return 4;
+    return SaveLevelPair(folder_, "mine", newLevel_, newCreatures_, posix_) ? 3 : 0;
+  });
+  fs::permissions(folder_, fs::perms::owner_all);
+  if (status == 77) GTEST_SKIP() << "cannot give up the superuser's rights here";
+  EXPECT_EQ(status, 0) << "1: the save succeeded, 2: the wrong file or reason, 3: the user's own pair failed, "
+                          "4: a rename was tried";
   ExpectOldPairIntact();
-  // What the killed save left is hidden and no level file to any listing.
-  for (const std::string& name : Names()) {
-    if (name == "old.lvl" || name == "old.cre") continue;
-    EXPECT_EQ(name.front(), '.') << name;
-    EXPECT_FALSE(name.ends_with(".lvl")) << name;
-    EXPECT_FALSE(name.ends_with(".cre")) << name;
+  EXPECT_EQ(Read(folder_ / "mine.lvl"), newLevel_);
+  EXPECT_EQ(Names(), (std::set<std::string>{"mine.cre", "mine.lvl", "old.cre", "old.lvl"}));
+}
+
+// The superuser saving over a user's pair gives the new files back to that
+// user, who can then go on saving them.
+TEST_F(PairOnDisk, SaveKeepsTheOwnerAndGroupWhereTheProcessMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to save over another user's files";
+  constexpr uid_t Nobody = 65534;
+  WriteOldPair();
+  for (const char* name : {"old.lvl", "old.cre"}) ASSERT_EQ(::chown((folder_ / name).c_str(), Nobody, Nobody), 0);
+  fs::permissions(folder_, fs::perms::all);
+  ASSERT_EQ(SaveLevelPair(folder_, "old", newLevel_, newCreatures_, posix_), std::nullopt);
+  for (const char* name : {"old.lvl", "old.cre"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((folder_ / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, Nobody) << name;
+    EXPECT_EQ(st.st_gid, Nobody) << name;
   }
+  const int status = InChild([&] {
+    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) return 77;
+    return SaveLevelPair(folder_, "old", oldLevel_, oldCreatures_, posix_) ? 1 : 0;
+  });
+  fs::permissions(folder_, fs::perms::owner_all);
+  if (status == 77) GTEST_SKIP() << "cannot give up the superuser's rights here";
+  EXPECT_EQ(status, 0) << "the user could not save their own pair again";
+  ExpectOldPairIntact();
+}
+
+// A level linked in from another folder stays linked: the save replaces
+// the file the link leads to, in that file's folder, and the link stays.
+TEST_F(PairOnDisk, SaveWritesThroughSymbolicLinks) {
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  Write(elsewhere / "real.lvl", oldLevel_);
+  Write(elsewhere / "real.cre", oldCreatures_);
+  fs::create_symlink("elsewhere/real.lvl", folder_ / "lnk.lvl");    // relative
+  fs::create_symlink(elsewhere / "real.cre", folder_ / "lnk.cre");  // absolute
+  fs::permissions(elsewhere / "real.cre", fs::perms::owner_read | fs::perms::owner_write);
+
+  ASSERT_EQ(SaveLevelPair(folder_, "lnk", newLevel_, newCreatures_, posix_), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "lnk.lvl"));
+  EXPECT_TRUE(fs::is_symlink(folder_ / "lnk.cre"));
+  EXPECT_EQ(Read(elsewhere / "real.lvl"), newLevel_);
+  EXPECT_EQ(Read(elsewhere / "real.cre"), newCreatures_);
+  EXPECT_EQ(fs::status(elsewhere / "real.cre").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Names(), (std::set<std::string>{"elsewhere", "lnk.cre", "lnk.lvl"}));
+  EXPECT_EQ(testsupport::NamesIn(elsewhere), (std::set<std::string>{"real.cre", "real.lvl"}));
+}
+
+TEST_F(PairOnDisk, ALinkThatLeadsNowhereIsToldAndNothingIsWritten) {
+  for (const char* dangling : {"lnk.lvl", "lnk.cre"}) {
+    SCOPED_TRACE(dangling);
+    for (const char* name : {"lnk.lvl", "lnk.cre"}) fs::remove(folder_ / name);
+    Write(folder_ / "lnk.lvl", oldLevel_);
+    Write(folder_ / "lnk.cre", oldCreatures_);
+    fs::remove(folder_ / dangling);
+    fs::create_symlink("gone/none", folder_ / dangling);
+    const auto error = SaveLevelPair(folder_, "lnk", newLevel_, newCreatures_, posix_);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->file, dangling);
+    EXPECT_EQ(error->reason, "it is a link to gone/none, which does not exist");
+    EXPECT_EQ(Names(), (std::set<std::string>{"lnk.cre", "lnk.lvl"}));
+    EXPECT_TRUE(fs::is_symlink(folder_ / dangling));
+  }
+}
+
+// A pair written by an old PC has upper-case extensions; the save writes
+// lower case and the old spelling gives way, with its permissions passed
+// on, so no two pairs of one name are left.
+TEST_F(PairOnDisk, SaveReplacesAnotherSpellingOfTheName) {
+  Write(folder_ / "LEVEL1.LVL", oldLevel_);
+  Write(folder_ / "LEVEL1.CRE", oldCreatures_);
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(folder_ / "LEVEL1.LVL", mode);
+  const auto saved = services::SaveFilePair(posix_, folder_, {"LEVEL1.lvl", newLevel_, "LEVEL1.LVL"},
+                                            {"LEVEL1.cre", newCreatures_, "LEVEL1.CRE"});
+  ASSERT_TRUE(saved.has_value()) << saved.error().reason;
+  EXPECT_EQ(Names(), (std::set<std::string>{"LEVEL1.cre", "LEVEL1.lvl"}));
+  EXPECT_EQ(Read(folder_ / "LEVEL1.lvl"), newLevel_);
+  EXPECT_EQ(fs::status(folder_ / "LEVEL1.lvl").permissions(), mode);
+
+  // A failed save leaves the old spelling alone.
+  Write(folder_ / "OLD.LVL", oldLevel_);
+  Write(folder_ / "OLD.CRE", oldCreatures_);
+  FailingLayer failing(FailingLayer::Call::Rename, 2, EIO);
+  ASSERT_FALSE(services::SaveFilePair(failing, folder_, {"OLD.lvl", newLevel_, "OLD.LVL"},
+                                      {"OLD.cre", newCreatures_, "OLD.CRE"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"LEVEL1.cre", "LEVEL1.lvl", "OLD.CRE", "OLD.LVL"}));
+  EXPECT_EQ(Read(folder_ / "OLD.LVL"), oldLevel_);
 }
 
 TEST_F(PairOnDisk, ReadingAMissingFileCreatesNothing) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -25,6 +27,19 @@ struct ConversionCase {
   int driverX, driverY;
   int x, y;
 };
+
+const char* ModeName(VideoMode mode) { return mode == VideoMode::Graphics ? "Graphics" : "Text"; }
+
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  *os << ModeName(c.mode) << " mode, driver (" << c.driverX << ", " << c.driverY << ") read as (" << c.x << ", " << c.y
+      << ")";
+}
+
+std::string ConversionCaseName(const testing::TestParamInfo<ConversionCase>& info) {
+  const ConversionCase& c = info.param;
+  return std::string(ModeName(c.mode)) + "At" + testsupport::NumberName(c.driverX) + "_" +
+         testsupport::NumberName(c.driverY);
+}
 
 class MouseConversion : public testing::TestWithParam<ConversionCase> {};
 
@@ -49,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MouseConversion,
                                          ConversionCase{VideoMode::Graphics, 1, 0, 0, 0},
                                          ConversionCase{VideoMode::Graphics, 320, 100, 160, 100},
                                          ConversionCase{VideoMode::Text, 639, 199, 639, 199},
-                                         ConversionCase{VideoMode::Text, 1, 0, 1, 0}));
+                                         ConversionCase{VideoMode::Text, 1, 0, 1, 0}),
+                         ConversionCaseName);
 
 TEST_F(MouseTest, SetPositionDoublesXForTheDriver) {
   services::MouseSetPosition(machine, 160, 100);

@@ -4,12 +4,13 @@
 // from the same stream). The invariants are checked after every pass.
 //
 //   mbk_soak [passes] [seed]
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
-#include <unistd.h>
 #include <string>
 
 #include "editor/commands.h"
@@ -73,9 +74,12 @@ class Feeder {
       static const uint16_t masks[] = {0, 0, 1, 1, 2, 3};
       host.Press(masks[Pick(6)]);
     } else if (what < 65) {
-      if (Pick(2)) host.ShiftDown(); else host.ShiftUp();
+      if (Pick(2))
+        host.ShiftDown();
+      else
+        host.ShiftUp();
     } else if (what < 68) {
-      static const uint8_t extended[] = {platform::scan::Up, platform::scan::Down, platform::scan::PageUp,
+      static const uint8_t extended[] = {platform::scan::Up,       platform::scan::Down, platform::scan::PageUp,
                                          platform::scan::PageDown, platform::scan::Home, platform::scan::End,
                                          platform::scan::F1};
       host.ExtendedKey(extended[Pick(7)]);

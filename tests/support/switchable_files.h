@@ -25,6 +25,21 @@ class SwitchableFiles : public services::FileSystem {
   int PathInfo(const std::filesystem::path& path, services::FileInfo& info) override {
     return target_->PathInfo(path, info);
   }
+  int LinkInfo(const std::filesystem::path& path, services::FileInfo& info) override {
+    return target_->LinkInfo(path, info);
+  }
+  int ReadLink(const std::filesystem::path& path, std::string& target) override {
+    return target_->ReadLink(path, target);
+  }
+  int RealPath(const std::filesystem::path& path, std::filesystem::path& resolved) override {
+    return target_->RealPath(path, resolved);
+  }
+  int ChangeMode(int fd, uint32_t mode) override { return target_->ChangeMode(fd, mode); }
+  int ChangeOwner(int fd, uint32_t owner, uint32_t group) override { return target_->ChangeOwner(fd, owner, group); }
+  int Link(const std::filesystem::path& existing, const std::filesystem::path& name) override {
+    return target_->Link(existing, name);
+  }
+  uint32_t EffectiveUser() override { return target_->EffectiveUser(); }
   int CheckWritable(const std::filesystem::path& path) override { return target_->CheckWritable(path); }
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return target_->Rename(from, to);

@@ -232,7 +232,6 @@ TEST_F(FontLoading, AWholeFileSetsTheSizesAndTheFirstHRowsOfEverySlot) {
   for (auto [width, height] : {std::pair{6, 8}, std::pair{8, 16}, std::pair{1, 1}}) {
     SCOPED_TRACE(testing::Message() << "W=" << width << " H=" << height);
     std::vector<uint8_t> bytes = FontFile(width, height, 256 * height);
-    bytes.push_back(0xEE);  // past the glyphs: never read
     folder.Write("scr13.FNT", bytes);
     text::Font font = FilledFont();
     auto result = text::LoadFont(machine, files, font, "scr13");
@@ -244,21 +243,6 @@ TEST_F(FontLoading, AWholeFileSetsTheSizesAndTheFirstHRowsOfEverySlot) {
         ASSERT_EQ(font.glyphs[code][r], r < height ? bytes[2 + code * height + r] : 0x5A)
             << "code " << code << " row " << r;
   }
-}
-
-TEST_F(FontLoading, AFileThatEndsEarlyKeepsTheRowsThatWereRead) {
-  // Ten whole glyphs and three rows of the eleventh.
-  std::vector<uint8_t> bytes = FontFile(6, 8, 10 * 8 + 3);
-  folder.Write("short.FNT", bytes);
-  text::Font font = FilledFont();
-  auto result = text::LoadFont(machine, files, font, "short");
-  ASSERT_TRUE(result.has_value()) << result.error().message;
-  EXPECT_EQ(font.glyphWidth, 6);
-  EXPECT_EQ(font.glyphHeight, 8);
-  for (int j = 0; j < 83; ++j) EXPECT_EQ(font.glyphs[j / 8][j % 8], bytes[2 + j]) << "byte " << j;
-  for (int r = 3; r < 16; ++r) EXPECT_EQ(font.glyphs[10][r], 0x5A);
-  EXPECT_EQ(font.glyphs[11][0], 0x5A);
-  EXPECT_EQ(font.glyphs[255][7], 0x5A);
 }
 
 TEST_F(FontLoading, TheDataFoldersAreSearchedAfterTheCurrentFolder) {
@@ -286,10 +270,17 @@ TEST_F(FontLoading, ABadFileIsRefusedNamingTheFileAndTheFaultAndTheFontStaysAsIt
       {"W 0", true, FontFile(0, 8, 2048), "width 0"},
       {"W 9", true, FontFile(9, 8, 2048), "width 9"},
       {"H 0", true, FontFile(6, 0, 0), "height 0"},
-      {"H 17", true, FontFile(6, 17, 256 * 17), "height 17"},
+      {"H 17", true, FontFile(6, 17, 16), "height 17"},
       {"W 255", true, FontFile(255, 16, 4096), "width 255"},
       {"only one header byte", true, {6}, "ends before"},
       {"empty", true, {}, "ends before"},
+      // Every glyph must be there, and nothing after them: a font cut
+      // short would draw blank labels.
+      {"ten glyphs and three rows", true, FontFile(6, 8, 10 * 8 + 3),
+       "is 85 bytes long; 256 glyphs of 6 x 8 need 2050"},
+      {"the header alone", true, FontFile(6, 8, 0), "is 2 bytes long; 256 glyphs of 6 x 8 need 2050"},
+      {"a byte past the glyphs", true, FontFile(6, 8, 2049), "is 2051 bytes long"},
+      {"as long as no font can be", true, FontFile(8, 16, 256 * 16 + 1), "more than the 4098"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -60,7 +61,8 @@ TEST_P(ConvertAndScaleTest, EveryWindowPixelShowsItsScreenPixel) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, ConvertAndScaleTest, testing::Values(1, 2, 3, 4, 5));
+INSTANTIATE_TEST_SUITE_P(Scales, ConvertAndScaleTest, testing::Values(1, 2, 3, 4, 5),
+                         [](const testing::TestParamInfo<int>& info) { return "Times" + std::to_string(info.param); });
 
 // A text screen with one glyph: an 'A' whose rows are all different, in
 // yellow on blue at row 2, column 3.
@@ -114,6 +116,54 @@ TEST_F(TextScreenPicture, CursorIsAnUnderlineInTheForegroundWhileOn) {
   EXPECT_EQ(At(25, 32 + 15), (font[65 * 8 + 7] & 0x40) ? lut[14] : lut[1]);
   Render(1, false);
   EXPECT_EQ(At(25, 32 + 13), (font[65 * 8 + 6] & 0x40) ? lut[14] : lut[1]);
+}
+
+// A text screen in a window smaller than 640 x 400 is shown whole, at the
+// largest size of its shape that fits.
+TEST(Present, FitAspectKeepsTheShapeInsideTheArea) {
+  struct Case {
+    int w, h, width, height;
+  };
+  for (Case c : {Case{320, 200, 320, 200}, Case{500, 350, 500, 312}, Case{400, 400, 400, 250}, Case{639, 200, 320, 200},
+                 Case{0, 0, 1, 1}})
+    EXPECT_EQ((std::pair{FitAspect(c.w, c.h, TextScreenWidth, TextScreenHeight).width,
+                         FitAspect(c.w, c.h, TextScreenWidth, TextScreenHeight).height}),
+              (std::pair{c.width, c.height}))
+        << c.w << "x" << c.h;
+}
+
+// Each shrunk pixel is the mean of what it covers, byte by byte, so that a
+// glyph's one-pixel strokes stay visible at half size.
+TEST(Present, ShrinkPixelsAveragesWhatEachPixelCovers) {
+  // 4 x 2 to 2 x 1: each target pixel covers a 2 x 2 box.
+  const std::vector<uint32_t> source = {0x00FF0000, 0x00000000, 0x10101010, 0x30303030,
+                                        0x00FF0000, 0x00000000, 0x20202020, 0x40404040};
+  std::vector<uint32_t> target(3, 0xDEADBEEF);
+  ShrinkPixels(source.data(), 4, 2, PixelTarget{target.data(), 3}, 2, 1);
+  EXPECT_EQ(target[0], 0x00800000u);  // half of 0xFF, rounded
+  EXPECT_EQ(target[1], 0x28282828u);
+  EXPECT_EQ(target[2], 0xDEADBEEFu) << "beside the picture stays untouched";
+
+  // The whole text screen at 320 x 200: a prompt's row keeps its light
+  // pixels in the cells of its characters and nowhere else.
+  TextScreen text;
+  const std::string prompt = "Save field to file (no extension !) story";
+  for (size_t c = 0; c < prompt.size(); ++c)
+    text.At(0, static_cast<int>(c)) = TextCell{static_cast<uint8_t>(prompt[c]), 0x07};
+  PixelLut lut{};
+  for (int i = 0; i < 16; ++i) lut[i] = i == 0 ? 0 : 0x00AAAAAAu;
+  std::vector<uint32_t> full(static_cast<size_t>(TextScreenWidth) * TextScreenHeight);
+  RenderTextScreen(text, BuiltinFont(), lut, false, PixelTarget{full.data(), TextScreenWidth}, 1);
+  std::vector<uint32_t> small(320 * 200);
+  ShrinkPixels(full.data(), TextScreenWidth, TextScreenHeight, PixelTarget{small.data(), 320}, 320, 200);
+  for (int column = 0; column < 80; ++column) {
+    bool lit = false;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 4 * column; x < 4 * column + 4; ++x) lit |= small[static_cast<size_t>(y) * 320 + x] != 0;
+    const bool shouldShow = column < static_cast<int>(prompt.size()) && prompt[static_cast<size_t>(column)] != ' ';
+    EXPECT_EQ(lit, shouldShow) << "column " << column;
+  }
+  for (size_t i = 320 * 8; i < small.size(); ++i) ASSERT_EQ(small[i], 0u) << "below the prompt's row";
 }
 
 }  // namespace

@@ -224,6 +224,45 @@ def text_screen(win):
     return seen
 
 
+def text_cells_lit(win, row, first, last, width, height):
+    """Which text cells of a row, columns first..last, hold a light pixel,
+    with the 80 x 25 text screen shrunk to width x height at the window's
+    top left corner."""
+    w, h, pixels, _ = win.last
+    lit = []
+    for column in range(first, last + 1):
+        x0, x1 = column * width // 80, (column + 1) * width // 80
+        y0, y1 = row * height // 25, (row + 1) * height // 25
+        lit.append(any(max(pixels[(y * w + x) * 3:(y * w + x) * 3 + 3]) > 40
+                       for y in range(y0, y1) for x in range(x0, x1)))
+    return lit
+
+
+SAVE_PROMPT = "Save field to file (no extension !) "
+
+
+def small_window_shows_the_prompt(win):
+    """At 320 x 200, the smallest window, the text screen is shown whole and
+    smaller: the prompt and the name typed after it are in the window."""
+    w0, h0 = win.geometry()[:2]
+    win.x("windowsize", win.id, "320", "200")
+    shown = SAVE_PROMPT + "story"
+    expected = [c != " " for c in shown] + [False] * (80 - len(shown))
+
+    def prompt_and_name():
+        w, h = win.last[0], win.last[1]
+        return (w, h) == (320, 200) and text_cells_lit(win, 0, 0, 79, 320, 200) == expected and \
+            not any(text_cells_lit(win, 1, 0, 79, 320, 200))
+
+    wait_until(win, "small window at the prompt", lambda: (win.last[0], win.last[1]) == (320, 200) and
+               text_cells_lit(win, 0, 0, 35, 320, 200) == expected[:36])
+    win.type("story")
+    wait_until(win, "the name typed in the small window", prompt_and_name)
+    win.save("small-window-save")
+    win.x("windowsize", win.id, str(w0), str(h0))
+    wait_until(win, "window size back", lambda: (win.last[0], win.last[1]) == (w0, h0) and text_screen(win))
+
+
 # ---------------------------------------------------------------- the story
 
 def story(display, folder):
@@ -306,7 +345,7 @@ def story(display, folder):
     win.save("menu")
     win.click(40, 33)
     wait_until(win, "save prompt", lambda: text_screen(win))
-    win.type("story")
+    small_window_shows_the_prompt(win)
     win.key("Return")
     lvl, cre = os.path.join(folder, "story.lvl"), os.path.join(folder, "story.cre")
     deadline = time.time() + 10
@@ -402,6 +441,9 @@ def main():
             return 77
     xvfb, display = start_xvfb()
     folder = tempfile.mkdtemp(prefix="mbkstory.")
+    # The level the editor keeps goes to a state folder of the test's own.
+    state = tempfile.mkdtemp(prefix="mbkstory-state.")
+    os.environ["XDG_STATE_HOME"] = state
     try:
         story(display, folder)
     except (StoryFailure, AssertionError) as failure:
@@ -411,6 +453,7 @@ def main():
         subprocess.run(["pkill", "-f", PROGRAM], stderr=subprocess.DEVNULL)
         stop_xvfb(xvfb)
         shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(state, ignore_errors=True)
     print("story passed: screenshots in %s" % OUTDIR)
     return 0
 

@@ -1,0 +1,74 @@
+// What keeping the level costs the program: the keeper at a poll that
+// finds it is not yet time to look, a look that finds the level unchanged,
+// and one write of the pair into the state folder (two files flushed to
+// disk, and the folder), which happens once per settled change.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "editor/level.h"
+#include "services/file_system.h"
+#include "session/level_keeper.h"
+
+namespace {
+
+struct Keeping {
+  std::filesystem::path root;
+  services::PosixFileSystem files;
+  std::ostringstream errors;
+  int64_t now = 0;
+  editor::Level level;
+  session::LevelKeeper keeper{Folder(), files, [this] { return now; }, errors};
+
+  std::filesystem::path Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mbk_keep_bench.XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) root = pattern;
+    return root / "mbkedit";
+  }
+  Keeping() {
+    for (int c = editor::FirstColumn; c <= editor::LastColumn; ++c) level.field.At(c, 10) = 1;
+    level.creatures.count = 1;
+    level.creatures.Record(1) = {true, editor::Mombak, 4, 14};
+    keeper.Watch(level);
+  }
+  ~Keeping() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+// The program polls about once a millisecond while busy.
+void BM_KeeperPollBetweenLooks(benchmark::State& state) {
+  Keeping k;
+  for (auto _ : state) {
+    k.now += 1000;
+    k.keeper.Poll();
+  }
+}
+BENCHMARK(BM_KeeperPollBetweenLooks);
+
+void BM_KeeperLookUnchanged(benchmark::State& state) {
+  Keeping k;
+  for (auto _ : state) {
+    k.now += session::LookInterval;
+    k.keeper.Poll();
+  }
+  if (k.keeper.writes() != 0) state.SkipWithError("an unchanged level was written");
+}
+BENCHMARK(BM_KeeperLookUnchanged);
+
+void BM_KeeperWrite(benchmark::State& state) {
+  Keeping k;
+  int16_t block = 0;
+  for (auto _ : state) {
+    k.level.field.At(5, 5) = block = static_cast<int16_t>((block + 1) % 21);
+    k.keeper.KeepNow();
+  }
+  if (k.keeper.writes() != static_cast<int>(state.iterations())) state.SkipWithError(k.errors.str().c_str());
+}
+BENCHMARK(BM_KeeperWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace

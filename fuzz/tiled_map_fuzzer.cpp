@@ -1,0 +1,32 @@
+// A Tiled map as the level tool imports it. The first byte picks the
+// format (even: TMX, odd: TMJ), the rest is the map. Whatever is read must
+// not crash; a map that is taken must be a level the editor can hold, and
+// must come back the same through the export.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "mbklevel/tiled_map.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const bool tmx = data[0] % 2 == 0;
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  services::PosixFileSystem files;
+  const auto folder = fuzzsupport::WorkFolder();
+  auto map = tmx ? mbklevel::ReadTmx(text, folder, files) : mbklevel::ReadTmj(text, folder, files);
+  if (!map) return 0;
+  auto level = mbklevel::LevelFromMap(*map);
+  if (!level) return 0;
+  const editor::CreatureTable& table = level->creatures;
+  if (table.count < 1 || table.count > editor::MaxCreatures || !editor::HasMombak(table)) std::abort();
+  for (int16_t cell : level->field.cells())
+    if (!editor::IsBlock(cell)) std::abort();
+  const mbklevel::TilesetImages images{"b.png", "c.png"};
+  auto again = mbklevel::ReadTmx(mbklevel::WriteTmx(*level, images), folder, files);
+  if (!again) std::abort();
+  auto back = mbklevel::LevelFromMap(*again);
+  if (!back || !(*back == *level)) std::abort();
+  return 0;
+}

@@ -1,0 +1,93 @@
+// What every command of the level tool shares: its arguments, how a level
+// is named on the command line, reading a pair, and the two ways a command
+// fails (a usage error, status 2; a level or file that has a problem,
+// status 1).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "editor/level.h"
+#include "services/file_system.h"
+#include "services/result.h"
+
+namespace mbklevel {
+
+constexpr int Success = 0;
+constexpr int Failed = 1;
+constexpr int UsageFailed = 2;
+
+// A command line the command cannot take: the message, then its usage line.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What a command works with: the file system; standard output, standard
+// error and standard input (string streams in a test); and the data
+// folders where the pictures, the font and "MAIN.PAL" are looked for after
+// the current folder.
+struct Context {
+  services::FileSystem& files;
+  std::ostream& out;
+  std::ostream& err;
+  std::istream& in;
+  std::vector<std::filesystem::path> dataFolders;
+};
+
+// A command's arguments: the names in order and the options it knows.
+// "--name value" and "--name=value" are both taken; "--" ends the options.
+struct Arguments {
+  std::vector<std::string> names;
+  std::map<std::string, std::string> values;
+  std::set<std::string> flags;
+  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
+  std::optional<std::string> Value(const std::string& option) const;
+};
+
+// valueOptions take a value ("-o", "--scale"), flagOptions do not. Anything
+// else that starts with "-" (but "-" alone) is a usage error.
+Arguments ParseArguments(std::span<const std::string> args, const std::set<std::string>& valueOptions,
+                         const std::set<std::string>& flagOptions);
+
+// A whole number in [low, high], or a usage error naming the option.
+int NumberOption(const std::string& option, const std::string& text, int low, int high);
+
+// A level as it is named: "levels/story", "levels/story.lvl" and
+// "levels/story.cre" all name the pair story.lvl + story.cre in levels/.
+struct LevelName {
+  std::filesystem::path folder;
+  std::string base;
+  std::filesystem::path LevelFile() const { return folder / (base + ".lvl"); }
+  std::filesystem::path CreatureFile() const { return folder / (base + ".cre"); }
+};
+LevelName NameLevel(const std::string& name);
+// A path as the user wrote it, without the "./" of a name without folder.
+std::string Shown(const std::filesystem::path& path);
+
+// The bytes of both files of a pair, read whole; a file longer than
+// ReadLimit cannot be read.
+constexpr size_t ReadLimit = size_t{1} << 20;
+struct PairBytes {
+  std::vector<uint8_t> level, creatures;
+};
+// The first file that cannot be read: "levels/story.cre: No such file or directory".
+services::Result<PairBytes> ReadPair(services::FileSystem& files, const LevelName& name);
+
+// A pair read and decoded as the editor loads it; the error names the file,
+// and for a damaged file the offset, the value and the rule.
+services::Result<editor::Level> LoadLevel(services::FileSystem& files, const LevelName& name);
+
+// The records of a decoded creature file as the editor's table.
+editor::CreatureTable TableOf(std::span<const editor::CreatureRecord> records);
+
+// The creature types by name, for the text view and the Tiled objects.
+const char* CreatureName(int type);
+
+}  // namespace mbklevel

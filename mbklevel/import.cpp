@@ -1,0 +1,77 @@
+// mbklevel import: a Tiled map back to a level pair, with the editor's
+// checks, written the safe way the editor saves.
+#include <istream>
+#include <iterator>
+#include <ostream>
+
+#include "editor/level_store.h"
+#include "mbklevel/commands.h"
+#include "mbklevel/tiled_map.h"
+
+namespace mbklevel {
+
+int RunImport(std::span<const std::string> args, Context& io) {
+  const Arguments parsed = ParseArguments(args, {"-o", "--output", "--format"}, {"--force"});
+  if (parsed.names.size() != 1) throw UsageError("import takes one map");
+  std::optional<std::string> output = parsed.Value("-o");
+  if (!output) output = parsed.Value("--output");
+  if (!output) throw UsageError("import needs -o NAME, the level to write");
+  if (*output == "-") throw UsageError("import writes a pair of io.files, not standard output");
+  const std::filesystem::path source(parsed.names[0]);
+  std::optional<MapFormat> format = FormatOfName(source);
+  if (auto named = parsed.Value("--format")) {
+    if (*named == "tmx")
+      format = MapFormat::Tmx;
+    else if (*named == "tmj" || *named == "json")
+      format = MapFormat::Json;
+    else
+      throw UsageError("--format must be tmx, tmj or json, not \"" + *named + "\"");
+  }
+  if (!format || format == MapFormat::Csv)
+    throw UsageError("the map's format is told by its extension (.tmx, .tmj, .json) or --format");
+
+  const bool fromStdin = parsed.names[0] == "-";
+  const std::string shown = fromStdin ? "standard input" : Shown(source);
+  std::string text;
+  if (fromStdin) {
+    text.assign(std::istreambuf_iterator<char>(io.in), {});
+  } else {
+    auto read = services::ReadWholeFile(io.files, source, size_t{16} << 20, services::Excess::Refuse);
+    if (!read) {
+      io.err << "mbklevel: " << shown << ": " << read.error().reason << "\n";
+      return Failed;
+    }
+    text.assign(read->begin(), read->end());
+  }
+  // External tilesets are found beside the map (beside the current folder
+  // for standard input).
+  const std::filesystem::path folder = fromStdin || source.parent_path().empty() ? "." : source.parent_path();
+  auto map = format == MapFormat::Tmx ? ReadTmx(text, folder, io.files) : ReadTmj(text, folder, io.files);
+  if (!map) {
+    io.err << "mbklevel: " << shown << ": " << map.error().message << "\n";
+    return Failed;
+  }
+  auto level = LevelFromMap(*map);
+  if (!level) {
+    io.err << "mbklevel: " << shown << ": " << level.error().message << "\n";
+    return Failed;
+  }
+
+  const LevelName name = NameLevel(*output);
+  if (!parsed.Has("--force")) {
+    for (const std::filesystem::path& file : {name.LevelFile(), name.CreatureFile()}) {
+      services::FileInfo info;
+      if (io.files.PathInfo(file, info) == 0) {
+        io.err << "mbklevel: " << Shown(file) << " exists; give --force to replace the pair\n";
+        return Failed;
+      }
+    }
+  }
+  if (auto saved = editor::SaveLevelPair(io.files, name.folder, name.base, *level); !saved) {
+    io.err << "mbklevel: " << Shown(name.folder / saved.error().file) << ": " << saved.error().reason << "\n";
+    return Failed;
+  }
+  return Success;
+}
+
+}  // namespace mbklevel

@@ -1,0 +1,72 @@
+#include "mbklevel/painter.h"
+
+#include <algorithm>
+
+#include "editor/commands.h"
+#include "editor/images.h"
+#include "editor/screen.h"
+#include "platform/console.h"
+#include "platform/present.h"
+#include "services/drawing.h"
+#include "text/font.h"
+
+namespace mbklevel {
+
+LevelPainter::LevelPainter(services::FileSystem& files) : machine_(host_), editor_(machine_, files) {}
+
+services::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::FileSystem& files,
+                                                                     std::vector<std::filesystem::path> dataFolders) {
+  std::unique_ptr<LevelPainter> painter(new LevelPainter(files));
+  editor::Editor& editor = painter->editor_;
+  editor.machine.dataFolders = std::move(dataFolders);
+  if (auto images = editor::LoadImages(editor); !images) return services::Fail(images.error());
+  if (auto font = text::LoadFont(editor.machine, files, editor.font, "scr13"); !font)
+    return services::Fail(font.error());
+  platform::SetGraphicsMode(editor.machine);
+  if (auto palette = editor::LoadPalette(editor); !palette) return services::Fail(palette.error());
+  for (int i = 0; i < 256; ++i) {
+    const platform::Rgb& c = editor.machine.palette[i];
+    painter->colours_[i] = {platform::Expand6(c.r), platform::Expand6(c.g), platform::Expand6(c.b)};
+  }
+  return painter;
+}
+
+void LevelPainter::Draw(const editor::Level& level, View view) {
+  editor_.state.level = level;
+  if (view == View::Test) {
+    editor::DrawTestView(editor_);
+  } else {
+    editor_.state.mode = editor::PlacingMode::Creatures;
+    editor_.state.currentCreature = editor::Mombak;
+    editor::RedrawScreen(editor_);
+  }
+}
+
+Picture LevelPainter::Screen(int scale) const {
+  Picture picture{platform::ScreenWidth * scale, platform::ScreenHeight * scale, {}, colours_, false};
+  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+  uint8_t* out = picture.pixels.data();
+  const size_t rowBytes = static_cast<size_t>(picture.width);
+  for (int y = 0; y < platform::ScreenHeight; ++y) {
+    uint8_t* row = out;
+    const uint8_t* from = machine_.display.data() + y * platform::ScreenWidth;
+    for (int x = 0; x < platform::ScreenWidth; ++x) row = std::fill_n(row, scale, from[x]);
+    for (int k = 1; k < scale; ++k) std::copy_n(out, rowBytes, out + k * rowBytes);
+    out += scale * rowBytes;
+  }
+  return picture;
+}
+
+Picture LevelPainter::Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const {
+  Picture strip{10 * static_cast<int>(pictures.size()), 10, {}, colours_, transparentZero};
+  strip.pixels.assign(static_cast<size_t>(strip.width) * strip.height, 0);
+  for (size_t k = 0; k < pictures.size(); ++k) {
+    services::ConstImage image(pictures[k]);
+    for (int y = 0; y < 10 && y < image.height(); ++y)
+      for (int x = 0; x < 10 && x < image.width(); ++x)
+        strip.pixels[static_cast<size_t>(y) * strip.width + 10 * k + x] = image.pixels()[y * image.width() + x];
+  }
+  return strip;
+}
+
+}  // namespace mbklevel

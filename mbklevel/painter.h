@@ -1,0 +1,62 @@
+// The editor's own drawing, on a machine without a window: the pictures
+// and "MAIN.PAL" are read as the editor reads them, a level is drawn into
+// the display memory by the test view or the editor screen, and the
+// screen, or any picture, comes out in the colours a screenshot shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/level.h"
+#include "platform/headless/headless_host.h"
+#include "platform/machine.h"
+#include "services/file_system.h"
+#include "services/result.h"
+
+namespace mbklevel {
+
+enum class View { Test, Editor };
+
+using Colours = std::array<std::array<uint8_t, 3>, 256>;
+
+// width x height palette indices, row by row, and the palette's colours;
+// with transparentZero, index 0 is fully transparent.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  Colours colours{};
+  bool transparentZero = false;
+};
+
+class LevelPainter {
+ public:
+  // Reads the pictures, the font and the palette from the current folder
+  // and the data folders; the error names the file that cannot be read.
+  static services::Result<std::unique_ptr<LevelPainter>> Create(services::FileSystem& files,
+                                                                std::vector<std::filesystem::path> dataFolders);
+
+  // Draws the level into the display memory: the test view, or the editor
+  // screen placing creatures (MOMBAK chosen in the selector).
+  void Draw(const editor::Level& level, View view);
+  // The screen as drawn, in the palette's colours, each pixel scale x scale.
+  Picture Screen(int scale) const;
+  // A strip of pictures side by side (10 x 10 each) in the palette's
+  // colours; with transparentZero, colour 0 is transparent.
+  Picture Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const;
+
+  const editor::EditorState& state() const { return editor_.state; }
+  // The palette as 8-bit RGB, scaled the way the window presents it.
+  const Colours& colours() const { return colours_; }
+
+ private:
+  LevelPainter(services::FileSystem& files);
+  platform::HeadlessHost host_;
+  platform::Machine machine_;
+  editor::Editor editor_;
+  Colours colours_{};
+};
+
+}  // namespace mbklevel

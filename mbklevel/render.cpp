@@ -1,0 +1,59 @@
+// mbklevel render: a PNG of each level, drawn by the editor's own drawing.
+#include <ostream>
+#include <system_error>
+
+#include "mbklevel/commands.h"
+#include "mbklevel/painter.h"
+#include "mbklevel/png_file.h"
+
+namespace mbklevel {
+
+int RunRender(std::span<const std::string> args, Context& io) {
+  const Arguments parsed = ParseArguments(args, {"-o", "--output", "--scale", "--view"}, {});
+  if (parsed.names.empty()) throw UsageError("render needs at least one level");
+  std::optional<std::string> output = parsed.Value("-o");
+  if (!output) output = parsed.Value("--output");
+  if (!output) throw UsageError("render needs -o OUT");
+  const int scale = NumberOption("--scale", parsed.Value("--scale").value_or("2"), 1, 16);
+  const std::string viewName = parsed.Value("--view").value_or("test");
+  if (viewName != "test" && viewName != "editor")
+    throw UsageError("--view must be test or editor, not \"" + viewName + "\"");
+  const View view = viewName == "test" ? View::Test : View::Editor;
+  for (const std::string& name : parsed.names)
+    if (name == "-") throw UsageError("render reads a pair of io.files, not standard input");
+
+  std::error_code ec;
+  const std::filesystem::path out(*output);
+  const bool several = parsed.names.size() > 1;
+  if (several && *output == "-") throw UsageError("several levels need a folder for -o, not standard output");
+  const bool intoFolder = several || (*output != "-" && std::filesystem::is_directory(out, ec));
+  if (several && !std::filesystem::is_directory(out, ec) && !std::filesystem::create_directory(out, ec)) {
+    io.err << "mbklevel: " << Shown(out) << ": " << ec.message() << "\n";
+    return Failed;
+  }
+
+  auto painter = LevelPainter::Create(io.files, io.dataFolders);
+  if (!painter) {
+    io.err << "mbklevel: " << painter.error().message << "\n";
+    return Failed;
+  }
+  int status = Success;
+  for (const std::string& given : parsed.names) {
+    const LevelName name = NameLevel(given);
+    auto level = LoadLevel(io.files, name);
+    if (!level) {
+      io.err << "mbklevel: " << level.error().message << "\n";
+      status = Failed;
+      continue;
+    }
+    (*painter)->Draw(*level, view);
+    const std::filesystem::path target = intoFolder ? out / (name.base + ".png") : out;
+    if (auto written = WriteFileBytes(target, EncodePng((*painter)->Screen(scale))); !written) {
+      io.err << "mbklevel: " << written.error().message << "\n";
+      status = Failed;
+    }
+  }
+  return status;
+}
+
+}  // namespace mbklevel

@@ -1,0 +1,412 @@
+// A Tiled map back to a level: TMX through pugixml, TMJ through
+// nlohmann::json, compressed layers through zlib; then the checks of the
+// editor.
+#include <zlib.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include "mbklevel/cli.h"
+#include "mbklevel/tiled_map.h"
+
+namespace mbklevel {
+
+using editor::CellCount;
+using services::Error;
+using services::Fail;
+using services::Result;
+
+namespace {
+
+constexpr uint32_t FlipBits = 0xF0000000;  // flipped, rotated (and Tiled's hexagonal turn)
+constexpr size_t TilesetFileLimit = size_t{1} << 20;
+
+Result<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
+  static constexpr auto ValueOf = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  bool ended = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    if (c == '=') {
+      ended = true;
+      continue;
+    }
+    const int value = ValueOf(c);
+    if (value < 0 || ended) return Fail(Error{"the layer data is not base64"});
+    bits = bits << 6 | static_cast<uint32_t>(value);
+    if (++count == 4) {
+      out.insert(out.end(),
+                 {static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)});
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 1) return Fail(Error{"the layer data is not base64"});
+  if (count == 2) out.push_back(static_cast<uint8_t>(bits >> 4));
+  if (count == 3) out.insert(out.end(), {static_cast<uint8_t>(bits >> 10), static_cast<uint8_t>(bits >> 2)});
+  return out;
+}
+
+// zlib or gzip, told apart by their headers; at most limit bytes out.
+Result<std::vector<uint8_t>> Inflate(const std::vector<uint8_t>& in, size_t limit) {
+  z_stream stream{};
+  if (inflateInit2(&stream, 15 + 32) != Z_OK) return Fail(Error{"zlib cannot start"});
+  std::vector<uint8_t> out(limit + 1);
+  stream.next_in = const_cast<Bytef*>(in.data());
+  stream.avail_in = static_cast<uInt>(in.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  if (result != Z_STREAM_END && out.size() <= limit) return Fail(Error{"the compressed layer data is damaged"});
+  return out;
+}
+
+Result<std::vector<uint32_t>> GidsOfBase64(std::string_view text, const std::string& compression) {
+  if (compression == "zstd")
+    return Fail(
+        Error{"zstd-compressed layer data is not read; save the map with CSV, base64, zlib or gzip layer data"});
+  if (!compression.empty() && compression != "zlib" && compression != "gzip")
+    return Fail(Error{"unknown layer compression \"" + compression + "\""});
+  auto bytes = DecodeBase64(text);
+  if (!bytes) return Fail(bytes.error());
+  if (!compression.empty()) {
+    bytes = Inflate(*bytes, 4 * CellCount);
+    if (!bytes) return Fail(bytes.error());
+  }
+  std::vector<uint32_t> gids;
+  for (size_t i = 0; i + 4 <= bytes->size(); i += 4) {
+    const uint8_t* b = bytes->data() + i;
+    gids.push_back(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  }
+  if (bytes->size() % 4 != 0) return Fail(Error{"the layer data is not a whole number of tiles"});
+  return gids;
+}
+
+Result<std::vector<uint32_t>> GidsOfCsv(std::string_view text) {
+  std::vector<uint32_t> gids;
+  uint64_t value = 0;
+  bool inNumber = false;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ',';
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+      if (value > 0xFFFFFFFFu) return Fail(Error{"a tile number in the CSV layer data is too large"});
+      inNumber = true;
+    } else if (c == ',') {
+      if (!inNumber && i < text.size()) return Fail(Error{"the CSV layer data has an empty field"});
+      if (inNumber) gids.push_back(static_cast<uint32_t>(value));
+      value = 0;
+      inNumber = false;
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      return Fail(Error{"the CSV layer data holds \"" + std::string(1, c) + "\""});
+    }
+  }
+  return gids;
+}
+
+Result<std::string> ReadText(services::FileSystem& files, const std::filesystem::path& path) {
+  auto read = services::ReadWholeFile(files, path, TilesetFileLimit, services::Excess::Refuse);
+  if (!read) return Fail(Error{Shown(path) + ": " + read.error().reason});
+  return std::string(read->begin(), read->end());
+}
+
+// The name of an external tileset, .tsx (XML) or .tsj/.json.
+Result<std::string> ExternalTilesetName(services::FileSystem& files, const std::filesystem::path& path) {
+  auto text = ReadText(files, path);
+  if (!text) return Fail(text.error());
+  const std::string extension = path.extension().string();
+  if (extension == ".json" || extension == ".tsj") {
+    const nlohmann::json tileset = nlohmann::json::parse(*text, nullptr, false);
+    if (tileset.is_discarded() || !tileset.is_object() || !tileset.contains("name") || !tileset["name"].is_string())
+      return Fail(Error{Shown(path) + ": not a Tiled tileset"});
+    return tileset["name"].get<std::string>();
+  }
+  pugi::xml_document doc;
+  if (!doc.load_string(text->c_str()) || !doc.child("tileset"))
+    return Fail(Error{Shown(path) + ": not a Tiled tileset"});
+  return std::string(doc.child("tileset").attribute("name").as_string());
+}
+
+// Which of several layers of one kind is the level's: the one of that
+// name, or the only one.
+template <typename Layer>
+Result<const Layer*> ChooseLayer(const std::vector<Layer>& layers, const std::string& name, const char* kind) {
+  for (const Layer& layer : layers)
+    if (layer.name == name) return &layer;
+  if (layers.size() == 1) return &layers.front();
+  if (layers.empty()) return static_cast<const Layer*>(nullptr);
+  return Fail(Error{std::string("the map has several ") + kind + " and none named \"" + name + "\""});
+}
+
+struct TileLayer {
+  std::string name;
+  int width = 0, height = 0;
+  Result<std::vector<uint32_t>> gids = std::vector<uint32_t>{};
+};
+struct ObjectLayer {
+  std::string name;
+  std::vector<TiledObject> objects;
+};
+
+Result<TiledMap> Assemble(TiledMap map, const std::vector<TileLayer>& tileLayers,
+                          const std::vector<ObjectLayer>& groups) {
+  auto tiles = ChooseLayer(tileLayers, "blocks", "tile layers");
+  if (!tiles) return Fail(tiles.error());
+  if (*tiles == nullptr) return Fail(Error{"the map has no tile layer"});
+  if (!(*tiles)->gids) return Fail((*tiles)->gids.error());
+  map.blocks = *(*tiles)->gids;
+  map.blocksWidth = (*tiles)->width;
+  map.blocksHeight = (*tiles)->height;
+  auto objects = ChooseLayer(groups, "creatures", "object groups");
+  if (!objects) return Fail(objects.error());
+  if (*objects != nullptr) map.creatures = (*objects)->objects;
+  return map;
+}
+
+}  // namespace
+
+Result<TiledMap> ReadTmx(const std::string& text, const std::filesystem::path& folder, services::FileSystem& files) {
+  pugi::xml_document doc;
+  if (pugi::xml_parse_result parsed = doc.load_string(text.c_str()); !parsed)
+    return Fail(Error{std::string("not XML: ") + parsed.description() + " at offset " + std::to_string(parsed.offset)});
+  const pugi::xml_node root = doc.child("map");
+  if (!root) return Fail(Error{"not a Tiled map (no <map>)"});
+  TiledMap map;
+  map.orientation = root.attribute("orientation").as_string();
+  map.width = root.attribute("width").as_int();
+  map.height = root.attribute("height").as_int();
+  map.tileWidth = root.attribute("tilewidth").as_int();
+  map.tileHeight = root.attribute("tileheight").as_int();
+  map.infinite = root.attribute("infinite").as_int() != 0;
+
+  std::vector<TileLayer> tileLayers;
+  std::vector<ObjectLayer> groups;
+  for (pugi::xml_node node : root.children()) {
+    const std::string kind = node.name();
+    if (kind == "tileset") {
+      TiledTileset tileset{node.attribute("firstgid").as_uint(), node.attribute("name").as_string()};
+      if (const char* source = node.attribute("source").as_string(); *source != '\0') {
+        auto name = ExternalTilesetName(files, folder / source);
+        if (!name) return Fail(name.error());
+        tileset.name = *name;
+      }
+      map.tilesets.push_back(tileset);
+    } else if (kind == "layer") {
+      TileLayer layer{node.attribute("name").as_string(), node.attribute("width").as_int(),
+                      node.attribute("height").as_int()};
+      const pugi::xml_node data = node.child("data");
+      const std::string encoding = data.attribute("encoding").as_string();
+      if (encoding == "csv") {
+        layer.gids = GidsOfCsv(data.child_value());
+      } else if (encoding == "base64") {
+        layer.gids = GidsOfBase64(data.child_value(), data.attribute("compression").as_string());
+      } else if (encoding.empty()) {
+        std::vector<uint32_t> gids;
+        for (pugi::xml_node tile : data.children("tile")) gids.push_back(tile.attribute("gid").as_uint());
+        layer.gids = gids;
+      } else {
+        layer.gids = Fail(Error{"unknown layer encoding \"" + encoding + "\""});
+      }
+      tileLayers.push_back(std::move(layer));
+    } else if (kind == "objectgroup") {
+      ObjectLayer group{node.attribute("name").as_string(), {}};
+      for (pugi::xml_node node : node.children("object")) {
+        TiledObject object;
+        object.id = node.attribute("id").as_int();
+        if (pugi::xml_attribute gid = node.attribute("gid")) object.gid = gid.as_uint();
+        object.x = node.attribute("x").as_double();
+        object.y = node.attribute("y").as_double();
+        object.width = node.attribute("width").as_double(map.tileWidth);
+        object.height = node.attribute("height").as_double(map.tileHeight);
+        object.rotation = node.attribute("rotation").as_double();
+        group.objects.push_back(object);
+      }
+      groups.push_back(std::move(group));
+    }
+  }
+  return Assemble(std::move(map), tileLayers, groups);
+}
+
+Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& folder, services::FileSystem& files) {
+  using nlohmann::json;
+  const json root = json::parse(text, nullptr, false);
+  if (root.is_discarded()) return Fail(Error{"not JSON"});
+  if (!root.is_object() || root.value("type", "") != "map")
+    return Fail(Error{"not a Tiled map (no \"type\": \"map\")"});
+  // A field of the wrong kind reads as missing, and the checks name it.
+  const auto number = [](const json& object, const char* key, double otherwise = 0) {
+    auto found = object.find(key);
+    return found != object.end() && found->is_number() ? found->get<double>() : otherwise;
+  };
+  const auto string = [](const json& object, const char* key) {
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  TiledMap map;
+  map.orientation = string(root, "orientation");
+  map.width = static_cast<int>(number(root, "width"));
+  map.height = static_cast<int>(number(root, "height"));
+  map.tileWidth = static_cast<int>(number(root, "tilewidth"));
+  map.tileHeight = static_cast<int>(number(root, "tileheight"));
+  map.infinite = root.contains("infinite") && root["infinite"].is_boolean() && root["infinite"].get<bool>();
+
+  if (root.contains("tilesets") && root["tilesets"].is_array()) {
+    for (const json& entry : root["tilesets"]) {
+      if (!entry.is_object()) continue;
+      TiledTileset tileset{static_cast<uint32_t>(number(entry, "firstgid")), string(entry, "name")};
+      if (const std::string source = string(entry, "source"); !source.empty()) {
+        auto name = ExternalTilesetName(files, folder / source);
+        if (!name) return Fail(name.error());
+        tileset.name = *name;
+      }
+      map.tilesets.push_back(tileset);
+    }
+  }
+  std::vector<TileLayer> tileLayers;
+  std::vector<ObjectLayer> groups;
+  if (root.contains("layers") && root["layers"].is_array()) {
+    for (const json& node : root["layers"]) {
+      if (!node.is_object()) continue;
+      const std::string kind = string(node, "type");
+      if (kind == "tilelayer") {
+        TileLayer layer{string(node, "name"), static_cast<int>(number(node, "width")),
+                        static_cast<int>(number(node, "height"))};
+        const auto data = node.find("data");
+        if (data == node.end()) {
+          layer.gids = std::vector<uint32_t>{};
+        } else if (data->is_array()) {
+          std::vector<uint32_t> gids;
+          for (const json& gid : *data) {
+            if (!gid.is_number_unsigned() || gid.get<uint64_t>() > 0xFFFFFFFFu) {
+              layer.gids = Fail(Error{"the layer data holds " + gid.dump() + ", not a tile number"});
+              break;
+            }
+            gids.push_back(gid.get<uint32_t>());
+          }
+          if (layer.gids) layer.gids = gids;
+        } else if (data->is_string() && string(node, "encoding") == "base64") {
+          layer.gids = GidsOfBase64(data->get<std::string>(), string(node, "compression"));
+        } else {
+          layer.gids = Fail(Error{"unknown layer encoding \"" + string(node, "encoding") + "\""});
+        }
+        tileLayers.push_back(std::move(layer));
+      } else if (kind == "objectgroup") {
+        ObjectLayer group{string(node, "name"), {}};
+        if (node.contains("objects") && node["objects"].is_array()) {
+          for (const json& entry : node["objects"]) {
+            if (!entry.is_object()) continue;
+            TiledObject object;
+            object.id = static_cast<int>(number(entry, "id"));
+            if (entry.contains("gid") && entry["gid"].is_number_unsigned() &&
+                entry["gid"].get<uint64_t>() <= 0xFFFFFFFFu)
+              object.gid = entry["gid"].get<uint32_t>();
+            object.x = number(entry, "x");
+            object.y = number(entry, "y");
+            object.width = number(entry, "width", map.tileWidth);
+            object.height = number(entry, "height", map.tileHeight);
+            object.rotation = number(entry, "rotation");
+            group.objects.push_back(object);
+          }
+        }
+        groups.push_back(std::move(group));
+      }
+    }
+  }
+  return Assemble(std::move(map), tileLayers, groups);
+}
+
+namespace {
+
+// The tileset a GID falls in: the one with the highest first GID not above it.
+const TiledTileset* TilesetOf(const std::vector<TiledTileset>& tilesets, uint32_t gid) {
+  const TiledTileset* found = nullptr;
+  for (const TiledTileset& tileset : tilesets)
+    if (tileset.firstGid <= gid && (found == nullptr || tileset.firstGid > found->firstGid)) found = &tileset;
+  return found;
+}
+
+std::string Where(int index) {
+  return "column " + std::to_string(editor::FirstColumn + index % editor::Columns) + ", row " +
+         std::to_string(editor::FirstRow + index / editor::Columns);
+}
+
+bool OnGrid(double value) { return std::isfinite(value) && value == std::floor(value) && std::fmod(value, 10.0) == 0; }
+
+}  // namespace
+
+Result<editor::Level> LevelFromMap(const TiledMap& map) {
+  using namespace editor;
+  if (map.orientation != "orthogonal")
+    return Fail(Error{"the map is " + (map.orientation.empty() ? std::string("of no orientation") : map.orientation) +
+                      ", must be orthogonal"});
+  if (map.infinite) return Fail(Error{"the map is infinite, must be a fixed 29 x 17 tiles"});
+  if (map.width != Columns || map.height != Rows)
+    return Fail(Error{"the map is " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+                      " tiles, must be 29 x 17"});
+  if (map.tileWidth != 10 || map.tileHeight != 10)
+    return Fail(Error{"the tiles are " + std::to_string(map.tileWidth) + " x " + std::to_string(map.tileHeight) +
+                      " pixels, must be 10 x 10"});
+  if (map.blocksWidth != Columns || map.blocksHeight != Rows || map.blocks.size() != static_cast<size_t>(CellCount))
+    return Fail(Error{"the tile layer is " + std::to_string(map.blocksWidth) + " x " +
+                      std::to_string(map.blocksHeight) + " with " + std::to_string(map.blocks.size()) +
+                      " tiles, must be 29 x 17 with 493"});
+
+  Level level;
+  for (int i = 0; i < CellCount; ++i) {
+    const uint32_t gid = map.blocks[i];
+    if ((gid & FlipBits) != 0) return Fail(Error{"the tile at " + Where(i) + " is flipped or rotated"});
+    if (gid == 0) continue;  // Tiled's eraser: an empty cell
+    const TiledTileset* tileset = TilesetOf(map.tilesets, gid);
+    const uint32_t local = tileset == nullptr ? 0 : gid - tileset->firstGid;
+    if (tileset == nullptr || tileset->name != "blocks" || local >= static_cast<uint32_t>(BlockCount))
+      return Fail(Error{"the tile at " + Where(i) + " (GID " + std::to_string(gid) + ") is not one of the 21 blocks"});
+    level.field.cells()[i] = static_cast<int16_t>(local);
+  }
+
+  if (map.creatures.size() > static_cast<size_t>(MaxCreatures))
+    return Fail(Error{"the map has " + std::to_string(map.creatures.size()) + " creatures, at most 15 may be placed"});
+  std::optional<int> mombakObject;
+  for (size_t k = 0; k < map.creatures.size(); ++k) {
+    const TiledObject& object = map.creatures[k];
+    const std::string named = "object " + std::to_string(object.id);
+    if (!object.gid) return Fail(Error{named + " has no tile, so it is no creature"});
+    if ((*object.gid & FlipBits) != 0) return Fail(Error{named + " is flipped or rotated"});
+    const TiledTileset* tileset = TilesetOf(map.tilesets, *object.gid);
+    const uint32_t local = tileset == nullptr ? 0 : *object.gid - tileset->firstGid;
+    if (tileset == nullptr || tileset->name != "creatures" || local >= static_cast<uint32_t>(CreatureTypes))
+      return Fail(Error{named + " (GID " + std::to_string(*object.gid) + ") is not one of the 7 creatures"});
+    if (!OnGrid(object.x) || !OnGrid(object.y) || object.width != 10 || object.height != 10 || object.rotation != 0)
+      return Fail(Error{named + " is off the 10-pixel grid (x " + std::to_string(object.x) + ", y " +
+                        std::to_string(object.y) + ", " + std::to_string(object.width) + " x " +
+                        std::to_string(object.height) + ", turned " + std::to_string(object.rotation) + ")"});
+    const int column = static_cast<int>(object.x) / 10 + FirstColumn;
+    const int row = static_cast<int>(object.y) / 10 + 1;
+    if (!InGrid(column, row)) return Fail(Error{named + " lies outside the field"});
+    const auto type = static_cast<int16_t>(local + 1);
+    if (type == Mombak) {
+      if (mombakObject)
+        return Fail(Error{named + " is a second MOMBAK (the first is object " + std::to_string(*mombakObject) + ")"});
+      if (k > 0) return Fail(Error{named + " is MOMBAK, who must be the first creature"});
+      mombakObject = object.id;
+    }
+    level.creatures.Record(static_cast<int>(k) + 1) = {true, type, static_cast<int16_t>(column),
+                                                       static_cast<int16_t>(row)};
+  }
+  level.creatures.count = static_cast<int16_t>(map.creatures.size());
+  if (!mombakObject) return Fail(Error{"no MOMBAK: the first creature must be MOMBAK, and a level needs one"});
+  return level;
+}
+
+}  // namespace mbklevel

@@ -1,0 +1,78 @@
+// A level as a Tiled map and back. The map is orthogonal, 29 x 17 tiles
+// of 10 x 10, not infinite, with two tilesets embedded: "blocks" (first
+// GID 1, the 21 block pictures in a strip) and "creatures" (first GID 22,
+// the first picture of each of the 7 types, colour 0 transparent); a tile
+// layer "blocks" (GID = block + 1, in the order of the level file's bytes)
+// and an object group "creatures" of one tile object per creature in
+// record order, its bottom-left corner at ((column - 2) x 10, (row - 1) x 10).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editor/level.h"
+#include "services/file_system.h"
+#include "services/result.h"
+
+namespace mbklevel {
+
+enum class MapFormat { Tmx, Json, Csv };
+
+// The format a file name asks for by its extension (.tmx; .tmj or .json;
+// .csv), if any.
+std::optional<MapFormat> FormatOfName(const std::filesystem::path& path);
+
+constexpr uint32_t BlocksFirstGid = 1;
+constexpr uint32_t CreaturesFirstGid = BlocksFirstGid + editor::BlockCount;  // 22
+
+// The names of the tileset pictures written beside the map.
+struct TilesetImages {
+  std::string blocks, creatures;
+};
+
+std::string WriteTmx(const editor::Level& level, const TilesetImages& images);
+std::string WriteTmj(const editor::Level& level, const TilesetImages& images);
+// The plain grid of block numbers, a line a row.
+std::string WriteCsv(const editor::Level& level);
+
+// What a map holds that makes a level, as read from either format.
+struct TiledTileset {
+  uint32_t firstGid = 0;
+  std::string name;
+};
+struct TiledObject {
+  int id = 0;
+  std::optional<uint32_t> gid;
+  double x = 0, y = 0, width = 0, height = 0, rotation = 0;
+};
+struct TiledMap {
+  std::string orientation;
+  int width = 0, height = 0, tileWidth = 0, tileHeight = 0;
+  bool infinite = false;
+  std::vector<TiledTileset> tilesets;
+  std::vector<uint32_t> blocks;  // the tile layer's GIDs, as stored
+  int blocksWidth = 0, blocksHeight = 0;
+  std::vector<TiledObject> creatures;
+};
+
+// Reads a map in what Tiled writes: layer data as CSV, or base64 plain,
+// zlib- or gzip-compressed (zstd is refused); tilesets embedded or in
+// external files (.tsx, or .tsj/.json), resolved against folder. The tile
+// layer is the one named "blocks" (or the only one), the objects those of
+// the group named "creatures" (or the only one).
+services::Result<TiledMap> ReadTmx(const std::string& text, const std::filesystem::path& folder,
+                                   services::FileSystem& files);
+services::Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& folder,
+                                   services::FileSystem& files);
+
+// The level a map describes, with the editor's checks: 29 x 17 tiles of
+// 10 x 10, not infinite; no flipped or rotated tile; every tile one of the
+// 21 blocks (GID 0, Tiled's eraser, is block 0), found by the tileset's
+// name; every object a creature tile on the 10-pixel grid; at most 15
+// creatures, MOMBAK first and only once.
+services::Result<editor::Level> LevelFromMap(const TiledMap& map);
+
+}  // namespace mbklevel

@@ -1,0 +1,134 @@
+#include "session/level_keeper.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "editor/level_format.h"
+#include "editor/level_store.h"
+
+namespace session {
+
+namespace fs = std::filesystem;
+
+fs::path StateFolder() {
+  // A relative value is to be ignored, as if it were not set.
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
+    return fs::path(state) / "mbkedit";
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+    return fs::path(home) / ".local" / "state" / "mbkedit";
+  return {};
+}
+
+LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors)
+    : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors) {}
+
+void LevelKeeper::Watch(const editor::Level& level) {
+  level_ = &level;
+  kept_ = seen_ = level;
+  failed_.reset();
+  changedAt_ = clock_();
+  nextLook_ = changedAt_ + LookInterval;
+}
+
+void LevelKeeper::Poll() {
+  if (level_ == nullptr) return;
+  const int64_t now = clock_();
+  if (now < nextLook_) return;
+  nextLook_ = now + LookInterval;
+  if (*level_ != seen_) {
+    seen_ = *level_;
+    changedAt_ = now;
+    return;
+  }
+  if (now - changedAt_ >= QuietTime && seen_ != kept_ && seen_ != failed_) Write(seen_);
+}
+
+void LevelKeeper::KeepNow() {
+  if (level_ == nullptr) return;
+  // A write that failed is tried once more at the end: the folder may have
+  // been put right in the meantime.
+  if (*level_ != kept_) Write(*level_);
+}
+
+namespace {
+
+// The state folder and those above it; the last one only for its owner.
+std::string MakeFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return {};
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
+  if (ec) return ec.message();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+  if (!fs::is_directory(folder, ec)) return "it is not a folder";
+  return {};
+}
+
+}  // namespace
+
+void LevelKeeper::Write(const editor::Level& level) {
+  std::string problem;
+  if (folder_.empty()) {
+    problem = "neither XDG_STATE_HOME nor HOME is set";
+  } else if (std::string reason = MakeFolder(folder_); !reason.empty()) {
+    problem = folder_.string() + ": " + reason;
+  } else if (auto saved = editor::SaveLevelPair(files_, folder_, KeptBase, level); !saved) {
+    problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
+  }
+  if (problem.empty()) {
+    kept_ = level;
+    failed_.reset();
+    complained_ = false;
+    ++writes_;
+    return;
+  }
+  failed_ = level;
+  if (!complained_) {
+    errors_ << "mbkedit: the level in memory could not be kept (" << problem
+            << "); the editor goes on, but save your work\n"
+            << std::flush;
+    complained_ = true;
+  }
+}
+
+services::Result<editor::Level> ReadKeptLevel(services::FileSystem& files, const fs::path& folder) {
+  using services::Error;
+  using services::Fail;
+  if (folder.empty()) return Fail(Error{"no level was kept: neither XDG_STATE_HOME nor HOME is set"});
+  const fs::path levelFile = folder / (std::string(KeptBase) + ".lvl");
+  const fs::path creatureFile = folder / (std::string(KeptBase) + ".cre");
+  const auto damaged = [](const fs::path& file, const editor::FormatError& error) {
+    return Error{file.string() + " is damaged: offset " + std::to_string(error.offset) + " holds " +
+                 std::to_string(error.value) + ", " + error.message};
+  };
+
+  const auto levelRead = services::ReadWholeFile(files, levelFile, editor::LevelFileBytes);
+  if (!levelRead) {
+    if (levelRead.error().missing) return Fail(Error{"no level was kept in " + folder.string()});
+    return Fail(Error{levelFile.string() + " can't be read: " + levelRead.error().reason});
+  }
+  const auto field = editor::DecodeLevel(*levelRead);
+  if (!field) return Fail(damaged(levelFile, field.error()));
+
+  editor::Level level;
+  level.field = *field;
+  // The pair is written level file first; a level without its creature
+  // file has no creatures.
+  const auto creatureRead =
+      services::ReadWholeFile(files, creatureFile, editor::CreatureFileBytes(editor::MaxCreatures));
+  if (!creatureRead && !creatureRead.error().missing)
+    return Fail(Error{creatureFile.string() + " can't be read: " + creatureRead.error().reason});
+  if (creatureRead) {
+    const auto creatures = editor::DecodeCreatures(*creatureRead);
+    if (!creatures) return Fail(damaged(creatureFile, creatures.error()));
+    level.creatures.count = static_cast<int16_t>(creatures->size());
+    for (size_t i = 0; i < creatures->size(); ++i) level.creatures.Record(static_cast<int>(i) + 1) = (*creatures)[i];
+  }
+  return level;
+}
+
+}  // namespace session

@@ -1,0 +1,74 @@
+// Keeping the level in memory safe from a quit without saving, a closed
+// window, a signal, a crash or a power cut: a copy of it in the user's state
+// folder, never in the level folder, written the way a level is saved.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "editor/level.h"
+#include "services/file_system.h"
+
+namespace session {
+
+// The base name of the kept pair in the state folder: "level.lvl" and
+// "level.cre".
+inline constexpr const char* KeptBase = "level";
+
+// How often the level is looked at, and how long it must stay unchanged
+// before it is written (so a drag is written once, when it is over).
+constexpr int64_t LookInterval = 250'000;  // microseconds
+constexpr int64_t QuietTime = 2'000'000;
+
+// $XDG_STATE_HOME/mbkedit when that is an absolute path, otherwise
+// $HOME/.local/state/mbkedit; empty when neither can be known.
+std::filesystem::path StateFolder();
+
+class LevelKeeper {
+ public:
+  // Microseconds of a steady clock.
+  using Clock = std::function<int64_t()>;
+
+  LevelKeeper(std::filesystem::path folder, services::FileSystem& files, Clock clock, std::ostream& errors);
+
+  // The level to keep from now on. What it holds now counts as kept, so a
+  // run that changes nothing never replaces a level kept by an earlier one.
+  void Watch(const editor::Level& level);
+  // At every poll: looks at the level at most every LookInterval and writes
+  // it once it has stayed unchanged for QuietTime.
+  void Poll();
+  // Writes the level now unless the copy on disk already holds it.
+  void KeepNow();
+
+  const std::filesystem::path& folder() const { return folder_; }
+  // How many times the level was written.
+  int writes() const { return writes_; }
+
+ private:
+  void Write(const editor::Level& level);
+
+  std::filesystem::path folder_;
+  services::FileSystem& files_;
+  Clock clock_;
+  std::ostream& errors_;
+  const editor::Level* level_ = nullptr;
+
+  editor::Level kept_;                   // what the state folder holds
+  editor::Level seen_;                   // the level at the last look
+  std::optional<editor::Level> failed_;  // the level whose last write failed
+  int64_t nextLook_ = 0;
+  int64_t changedAt_ = 0;
+  bool complained_ = false;  // one line on stderr until a write succeeds again
+  int writes_ = 0;
+};
+
+// The kept level read back and checked whole (the grid, and the creatures
+// when their file is there), or one line saying why there is none.
+services::Result<editor::Level> ReadKeptLevel(services::FileSystem& files, const std::filesystem::path& folder);
+
+}  // namespace session

@@ -1,0 +1,75 @@
+// Which names of a folder are level files the load reaches: one rule for
+// the listing and the load.
+#include "editor/level_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace editor {
+namespace {
+
+struct NameCase {
+  const char* fileName;
+  const char* base;  // nullptr: not a level the load can reach
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.fileName << '"'; }
+
+class LoadableLevelName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(LoadableLevelName, IsTheBaseThatCanBeTyped) {
+  const NameCase& c = GetParam();
+  const auto base = LoadableLevelBase(c.fileName);
+  if (c.base == nullptr) {
+    EXPECT_EQ(base, std::nullopt);
+    EXPECT_FALSE(IsLoadableLevelName(c.fileName));
+  } else {
+    EXPECT_EQ(base, std::optional<std::string>(c.base));
+  }
+}
+
+const std::string Longest(MaxLevelName, 'x');
+const std::string TooLong(MaxLevelName + 1, 'x');
+const std::string LongestFile = Longest + ".lvl";
+const std::string TooLongFile = TooLong + ".lvl";
+
+INSTANTIATE_TEST_SUITE_P(Names, LoadableLevelName,
+                         ::testing::Values(NameCase{"maze.lvl", "maze"}, NameCase{"LEVEL1.LVL", "LEVEL1"},
+                                           NameCase{"mixed.Lvl", "mixed"}, NameCase{"two words.lvl", "two words"},
+                                           NameCase{LongestFile.c_str(), Longest.c_str()},
+                                           NameCase{TooLongFile.c_str(), nullptr}, NameCase{".hidden.lvl", nullptr},
+                                           NameCase{"my.level.lvl", nullptr}, NameCase{".lvl", nullptr},
+                                           NameCase{" lead.lvl", nullptr}, NameCase{"trail .lvl", nullptr},
+                                           NameCase{"caf\xc3\xa9.lvl", nullptr}, NameCase{"tab\t.lvl", nullptr},
+                                           NameCase{"maze.cre", nullptr}, NameCase{"maze.lvl.tmp", nullptr},
+                                           NameCase{"maze", nullptr}),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* p = info.param.fileName; *p != 0; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name.substr(0, 20) + "_" + std::to_string(info.index);
+                         });
+
+TEST(FindLevelFile, TakesTheLowerCaseSpellingFirstAndThenAnyOther) {
+  const std::vector<std::string> names = {"LEVEL1.LVL", "LEVEL1.CRE", "maze.LVL", "maze.lvl", "Maze.cre", "x.Cre"};
+  EXPECT_EQ(FindLevelFile(names, "LEVEL1", ".lvl"), "LEVEL1.LVL");
+  EXPECT_EQ(FindLevelFile(names, "LEVEL1", ".cre"), "LEVEL1.CRE");
+  EXPECT_EQ(FindLevelFile(names, "maze", ".lvl"), "maze.lvl");
+  EXPECT_EQ(FindLevelFile(names, "x", ".cre"), "x.Cre");
+  // The base is matched as typed.
+  EXPECT_EQ(FindLevelFile(names, "level1", ".lvl"), std::nullopt);
+  EXPECT_EQ(FindLevelFile(names, "maze", ".cre"), std::nullopt);
+}
+
+TEST(LoadableLevelFiles, ListsEachLevelTheLoadReachesOnce) {
+  const std::vector<std::string> names = {"LEVEL1.LVL",  "LEVEL1.CRE",   "maze.LVL",         "maze.lvl",
+                                          ".hidden.lvl", "my.level.lvl", ".x.lvl.tmpab12cd", "notes.txt"};
+  EXPECT_EQ(LoadableLevelFiles(names), (std::vector<std::string>{"LEVEL1.LVL", "maze.lvl"}));
+}
+
+}  // namespace
+}  // namespace editor

@@ -1,0 +1,175 @@
+// The level tool's command line: help, version, usage errors and status
+// codes, check and show.
+#include <gtest/gtest.h>
+
+#include "tests/mbklevel/tool_support.h"
+
+namespace tooltest {
+namespace {
+
+using ProgramTest = ToolFixture;
+
+TEST_F(ProgramTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  const ToolRun overview = Tool({"--help"});
+  EXPECT_EQ(overview.status, 0);
+  EXPECT_TRUE(overview.out.starts_with("Usage: mbklevel COMMAND")) << overview.out;
+  for (const mbklevel::CommandInfo& command : mbklevel::AllCommands()) {
+    EXPECT_NE(overview.out.find(std::string("  ") + command.name), std::string::npos) << command.name;
+    const ToolRun help = Tool({command.name, "--help"});
+    EXPECT_EQ(help.status, 0) << command.name;
+    EXPECT_TRUE(help.out.starts_with(std::string("Usage: mbklevel ") + command.name)) << help.out;
+    EXPECT_TRUE(help.err.empty());
+  }
+  const ToolRun version = Tool({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("mbklevel ")) << version.out;
+}
+
+struct UsageCase {
+  const char* what;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+TEST_F(ProgramTest, UsageErrorsSayWhatAndGiveTheUsageLineWithStatusTwo) {
+  const UsageCase cases[] = {
+      {"no command", {}, "no command given"},
+      {"unknown command", {"draw", "x"}, "unknown command \"draw\""},
+      {"check without a level", {"check"}, "check needs at least one level"},
+      {"unknown option", {"check", "--loud", "x"}, "unknown option --loud"},
+      {"render without -o", {"render", "x"}, "render needs -o OUT"},
+      {"scale 0", {"render", "x", "-o", "x.png", "--scale", "0"}, "--scale must be a whole number from 1 to 16"},
+      {"scale not a number", {"render", "x", "-o", "x.png", "--scale=2x"}, "not \"2x\""},
+      {"view of no kind", {"render", "x", "-o", "x.png", "--view", "game"}, "--view must be test or editor"},
+      {"-o without value", {"render", "x", "-o"}, "option -o needs a value"},
+      {"show two levels", {"show", "a", "b"}, "show takes one level"},
+      {"export of no format", {"export", "a", "-o", "a.txt"}, "told by its extension"},
+      {"TMX to standard output", {"export", "a", "-o", "-", "--format", "tmx"}, "only CSV goes to standard output"},
+      {"import of CSV", {"import", "a.csv", "-o", "a"}, "told by its extension"},
+      {"import without -o", {"import", "a.tmx"}, "import needs -o NAME"},
+  };
+  for (const UsageCase& c : cases) {
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, 2) << c.what;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find("Usage: mbklevel"), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.what;
+  }
+}
+
+TEST_F(ProgramTest, CheckOfSoundLevelsPrintsNothing) {
+  WriteLevel("story", SampleLevel());
+  for (const char* name : {"story", "story.lvl", "story.cre"}) {
+    const ToolRun run = Tool({"check", At(name)});
+    EXPECT_EQ(run.status, 0) << name << run.err;
+    EXPECT_EQ(run.out, "") << name;
+  }
+}
+
+TEST_F(ProgramTest, CheckPrintsEveryProblemOfEveryLevelWithFileOffsetAndValue) {
+  WriteLevel("good", SampleLevel());
+  Bytes level(500, 2);
+  level[10] = 21;
+  testsupport::WriteBytes(work / "bad.lvl", level);
+  testsupport::WriteBytes(work / "bad.cre", {2, 0, 2, 0, 2, 0, 3, 0, 31, 0, 5, 0, 1, 0});
+  const ToolRun run = Tool({"check", At("good"), At("bad"), At("missing")});
+  EXPECT_EQ(run.status, 1);
+  const std::string bad = At("bad");
+  EXPECT_EQ(run.out, bad + ".lvl: offset 10: value 21: block number must be 0..20\n" + bad +
+                         ".lvl: offset 493: value 500: file is 500 bytes long, must be 493\n" + bad +
+                         ".cre: offset 8: value 31: creature column must be 2..30\n" + bad +
+                         ".cre: offset 12: value 1: MOMBAK must be the first creature\n");
+  EXPECT_EQ(run.err, "mbklevel: " + At("missing") + ".lvl: No such file or directory\n");
+
+  const ToolRun quiet = Tool({"check", "--quiet", At("good"), At("bad"), At("missing")});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out + quiet.err, "");
+  EXPECT_EQ(Tool({"check", "-q", At("good")}).status, 0);
+}
+
+TEST_F(ProgramTest, CheckNamesAMissingCreatureFile) {
+  testsupport::WriteBytes(work / "alone.lvl", Bytes(493, 0));
+  const ToolRun run = Tool({"check", At("alone.lvl")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "mbklevel: " + At("alone") + ".cre: No such file or directory\n");
+}
+
+TEST_F(ProgramTest, RenderWritesEachLevelIntoAFolderAndGoesOnPastOneItCannotRead) {
+  WriteLevel("first", SampleLevel());
+  editor::Level second = SampleLevel();
+  second.field.cells().fill(0);
+  WriteLevel("second", second);
+  const ToolRun run = Tool({"render", At("first.lvl"), At("missing"), At("second.cre"), "-o", At("pictures")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "mbklevel: " + At("missing") + ".lvl: No such file or directory\n");
+  EXPECT_EQ(testsupport::NamesIn(work / "pictures"), (std::set<std::string>{"first.png", "second.png"}));
+
+  // Each pixel of the screen becomes scale x scale pixels of the PNG.
+  ASSERT_EQ(Tool({"render", At("first"), "--scale", "1", "-o", At("one.png")}).status, 0);
+  const RgbImage one = ReadPng(work / "one.png");
+  const RgbImage two = ReadPng(work / "pictures" / "first.png");
+  ASSERT_EQ(one.width, 320);
+  ASSERT_EQ(two.width, 640);
+  ASSERT_EQ(two.height, 400);
+  int differing = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x)
+      for (int c = 0; c < 3; ++c)
+        differing += two.rgb[(y * 640 + x) * 3 + c] != one.rgb[((y / 2) * 320 + x / 2) * 3 + c];
+  EXPECT_EQ(differing, 0);
+  // An empty grid in the test view is the grey background alone.
+  const RgbImage empty = ReadPng(work / "pictures" / "second.png");
+  ASSERT_EQ(empty.rgb.size(), 640u * 400 * 3);
+  EXPECT_EQ(empty.rgb[(300 * 640 + 300) * 3], empty.rgb[0]);
+}
+
+TEST_F(ProgramTest, AFileLongerThanAnyLevelIsNamedNotCut) {
+  WriteLevel("huge", SampleLevel());
+  testsupport::WriteBytes(work / "huge.lvl", Bytes(mbklevel::ReadLimit + 1, 0));
+  const ToolRun run = Tool({"check", At("huge")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(At("huge") + ".lvl: it is 1048577 bytes long"), std::string::npos) << run.err;
+}
+
+TEST_F(ProgramTest, ShowDrawsTheGridACharacterABlockAndListsTheCreatures) {
+  editor::Level level;
+  level.field.At(2, 2) = 9;     // corner: right and bottom
+  level.field.At(30, 18) = 16;  // jewel
+  level.creatures.count = 2;
+  level.creatures.Record(1) = {true, 1, 2, 2};
+  level.creatures.Record(2) = {true, 7, 30, 18};
+  WriteLevel("tiny", level);
+  const ToolRun run = Tool({"show", At("tiny")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("row  2 \u250c" + std::string(28, '.') + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("row 18 " + std::string(28, '.') + "J\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  16 J  jewel\n"), std::string::npos);
+  EXPECT_NE(run.out.find("creatures: 2\n  1  type 1 MOMBAK, column 2, row 2\n  2  type 7 bat, column 30, row 18\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(ProgramTest, ADamagedLevelIsNamedWithOffsetAndValueAndNotShown) {
+  testsupport::WriteBytes(work / "bad.lvl", Bytes(493, 0));
+  testsupport::WriteBytes(work / "bad.cre", {1, 0, 2, 0, 2, 0, 9, 0});
+  for (std::vector<std::string> args : {std::vector<std::string>{"show", At("bad")},
+                                        {"render", At("bad"), "-o", At("bad.png")},
+                                        {"export", At("bad"), "-o", At("bad.tmx")}}) {
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_EQ(run.err, "mbklevel: " + At("bad") + ".cre: offset 6: value 9: creature type must be 1..7\n") << args[0];
+    EXPECT_EQ(run.out, "") << args[0];
+  }
+  // A creature file that ends inside its records.
+  testsupport::WriteBytes(work / "bad.cre", {2, 0, 2, 0, 2, 0, 1, 0, 5});
+  const ToolRun cut = Tool({"show", At("bad")});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err,
+            "mbklevel: " + At("bad") + ".cre: offset 9: value 9: file is 9 bytes long, must be 14 for 2 creatures\n");
+  EXPECT_FALSE(fs::exists(work / "bad.png"));
+  EXPECT_FALSE(fs::exists(work / "bad.tmx"));
+}
+
+}  // namespace
+}  // namespace tooltest

@@ -1,0 +1,393 @@
+// Levels as Tiled maps and back: what the export writes, what the import
+// reads (every layer encoding Tiled writes, external tilesets, tilesets at
+// any first GID), and what it refuses.
+#include "mbklevel/tiled_map.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <random>
+#include <regex>
+
+#include "tests/mbklevel/tool_support.h"
+
+namespace tooltest {
+namespace {
+
+using mbklevel::LevelFromMap;
+using mbklevel::ReadTmj;
+using mbklevel::ReadTmx;
+
+const mbklevel::TilesetImages Images{"m-blocks.png", "m-creatures.png"};
+
+editor::Level RandomLevel(std::mt19937& random) {
+  editor::Level level;
+  for (int16_t& cell : level.field.cells()) cell = static_cast<int16_t>(random() % editor::BlockCount);
+  level.creatures.count = static_cast<int16_t>(1 + random() % editor::MaxCreatures);
+  for (int i = 1; i <= level.creatures.count; ++i)
+    level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? 1 : 2 + random() % 6),
+                                 static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
+  return level;
+}
+
+class TiledMapTest : public ToolFixture {
+ protected:
+  services::Result<editor::Level> FromTmx(const std::string& text) {
+    auto map = ReadTmx(text, work, files);
+    if (!map) return services::Fail(map.error());
+    return LevelFromMap(*map);
+  }
+  services::Result<editor::Level> FromTmj(const std::string& text) {
+    auto map = ReadTmj(text, work, files);
+    if (!map) return services::Fail(map.error());
+    return LevelFromMap(*map);
+  }
+};
+
+TEST_F(TiledMapTest, RandomLevelsComeBackFromBothFormats) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    const editor::Level level = RandomLevel(random);
+    auto tmx = FromTmx(mbklevel::WriteTmx(level, Images));
+    ASSERT_TRUE(tmx) << tmx.error().message;
+    EXPECT_EQ(*tmx, level);
+    auto tmj = FromTmj(mbklevel::WriteTmj(level, Images));
+    ASSERT_TRUE(tmj) << tmj.error().message;
+    EXPECT_EQ(*tmj, level);
+  }
+}
+
+TEST_F(TiledMapTest, ObjectsSitAtTheirCellsBottomEdgeAndTilesAreBlockPlusOne) {
+  editor::Level level;
+  level.field.At(2, 2) = 20;
+  level.field.At(3, 2) = 0;
+  level.creatures.count = 2;
+  level.creatures.Record(1) = {true, 1, 2, 2};
+  level.creatures.Record(2) = {true, 6, 30, 18};
+  const std::string tmx = mbklevel::WriteTmx(level, Images);
+  EXPECT_NE(tmx.find("<data encoding=\"csv\">\n21,1,1,"), std::string::npos) << tmx;
+  EXPECT_NE(tmx.find("name=\"MOMBAK\" gid=\"22\" x=\"0\" y=\"10\" width=\"10\" height=\"10\""), std::string::npos);
+  EXPECT_NE(tmx.find("name=\"spiky ball\" gid=\"27\" x=\"280\" y=\"170\""), std::string::npos);
+  EXPECT_NE(tmx.find("infinite=\"0\""), std::string::npos);
+  EXPECT_NE(tmx.find("draworder=\"index\""), std::string::npos);
+  const std::string csv = mbklevel::WriteCsv(level);
+  EXPECT_TRUE(csv.starts_with("20,0,0,")) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 17);
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), ','), 17 * 28);
+}
+
+// The 493 GIDs of a level as little-endian words.
+Bytes GidBytes(const editor::Level& level) {
+  Bytes bytes;
+  for (int16_t cell : level.field.cells())
+    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>((cell + 1) >> (8 * k)));
+  return bytes;
+}
+
+std::string Base64(const Bytes& bytes) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t bits = uint32_t{bytes[i]} << 16;
+    if (n > 1) bits |= uint32_t{bytes[i + 1]} << 8;
+    if (n > 2) bits |= bytes[i + 2];
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? digits[(bits >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+// zlib (windowBits 15) or gzip (31) of the bytes.
+Bytes Deflate(const Bytes& bytes, int windowBits) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  Bytes out(deflateBound(&stream, bytes.size()) + 32);
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string ReplaceCsvData(std::string tmx, const std::string& data) {
+  return std::regex_replace(tmx, std::regex("<data encoding=\"csv\">[^<]*</data>"), data);
+}
+
+TEST_F(TiledMapTest, EveryLayerEncodingTiledWritesIsRead) {
+  const editor::Level level = SampleLevel();
+  const Bytes gids = GidBytes(level);
+  const std::string tmx = mbklevel::WriteTmx(level, Images);
+  std::string xmlTiles = "<data>";
+  for (int16_t cell : level.field.cells()) xmlTiles += "<tile gid=\"" + std::to_string(cell + 1) + "\"/>";
+  xmlTiles += "</data>";
+  const std::pair<const char*, std::string> tmxData[] = {
+      {"base64", "<data encoding=\"base64\">\n   " + Base64(gids) + "\n  </data>"},
+      {"base64 zlib", "<data encoding=\"base64\" compression=\"zlib\">" + Base64(Deflate(gids, 15)) + "</data>"},
+      {"base64 gzip", "<data encoding=\"base64\" compression=\"gzip\">" + Base64(Deflate(gids, 31)) + "</data>"},
+      {"tile elements", xmlTiles},
+  };
+  for (const auto& [what, data] : tmxData) {
+    auto back = FromTmx(ReplaceCsvData(tmx, data));
+    ASSERT_TRUE(back) << what << ": " << back.error().message;
+    EXPECT_EQ(*back, level) << what;
+  }
+
+  const std::string tmj = mbklevel::WriteTmj(level, Images);
+  const std::pair<const char*, std::string> tmjData[] = {
+      {"base64", "\"encoding\": \"base64\", \"data\": \"" + Base64(gids) + "\""},
+      {"base64 zlib",
+       "\"encoding\": \"base64\", \"compression\": \"zlib\", \"data\": \"" + Base64(Deflate(gids, 15)) + "\""},
+      {"base64 gzip",
+       "\"encoding\": \"base64\", \"compression\": \"gzip\", \"data\": \"" + Base64(Deflate(gids, 31)) + "\""},
+  };
+  for (const auto& [what, data] : tmjData) {
+    const std::string text = std::regex_replace(tmj, std::regex("\"data\": \\[[^\\]]*\\]"), data);
+    ASSERT_NE(text, tmj);
+    auto back = FromTmj(text);
+    ASSERT_TRUE(back) << what << ": " << back.error().message;
+    EXPECT_EQ(*back, level) << what;
+  }
+}
+
+TEST_F(TiledMapTest, TilesetsAreFoundByNameInExternalFilesAtAnyFirstGid) {
+  editor::Level level = SampleLevel();
+  // Creatures first at GID 1, blocks from GID 8, both in files of their own.
+  {
+    const std::string tsx = "<?xml version=\"1.0\"?><tileset name=\"creatures\" tilewidth=\"10\" tileheight=\"10\"/>";
+    testsupport::WriteBytes(work / "c.tsx", Bytes(tsx.begin(), tsx.end()));
+    const std::string tsj = "{\"name\": \"blocks\", \"tilewidth\": 10}";
+    testsupport::WriteBytes(work / "b.tsj", Bytes(tsj.begin(), tsj.end()));
+  }
+  std::string tmx = mbklevel::WriteTmx(level, Images);
+  tmx = std::regex_replace(tmx, std::regex("<tileset firstgid=\"1\"[\\s\\S]*?</tileset>"),
+                           "<tileset firstgid=\"8\" source=\"b.tsj\"/>");
+  tmx = std::regex_replace(tmx, std::regex("<tileset firstgid=\"22\"[\\s\\S]*?</tileset>"),
+                           "<tileset firstgid=\"1\" source=\"c.tsx\"/>");
+  std::string csv;
+  // Piece by piece: a sum of strings here draws a false overlap warning from GCC 12.
+  for (int i = 0; i < editor::CellCount; ++i) {
+    if (i > 0) csv += ',';
+    csv += std::to_string(level.field.cells()[i] + 8);
+  }
+  tmx = ReplaceCsvData(tmx, "<data encoding=\"csv\">" + csv + "</data>");
+  for (int type = 1; type <= 7; ++type)
+    tmx = std::regex_replace(tmx, std::regex(" gid=\"" + std::to_string(21 + type) + "\""),
+                             " gid=\"" + std::to_string(type) + "\"");
+  auto back = FromTmx(tmx);
+  ASSERT_TRUE(back) << back.error().message << "\n" << tmx;
+  EXPECT_EQ(*back, level);
+
+  fs::remove(work / "c.tsx");
+  auto missing = FromTmx(tmx);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message.find("c.tsx: No such file or directory"), std::string::npos)
+      << missing.error().message;
+}
+
+TEST_F(TiledMapTest, GidZeroIsAnEmptyCell) {
+  editor::Level level = SampleLevel();
+  std::string csv = "0";
+  for (int i = 1; i < editor::CellCount; ++i) {
+    csv += ',';
+    csv += std::to_string(level.field.cells()[i] + 1);
+  }
+  auto back = FromTmx(ReplaceCsvData(mbklevel::WriteTmx(level, Images), "<data encoding=\"csv\">" + csv + "</data>"));
+  ASSERT_TRUE(back) << back.error().message;
+  level.field.cells()[0] = 0;
+  EXPECT_EQ(*back, level);
+}
+
+struct Refusal {
+  const char* what;
+  std::function<std::string(std::string)> change;  // of the sample's TMX
+  const char* message;
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string Objects(const std::string& tmx, const std::string& objects) {
+  return std::regex_replace(tmx, std::regex("(<objectgroup[^>]*>)[\\s\\S]*</objectgroup>"),
+                            "$1" + objects + "</objectgroup>");
+}
+
+TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
+  const std::string mombak = "<object id=\"1\" gid=\"22\" x=\"0\" y=\"10\" width=\"10\" height=\"10\"/>";
+  const std::string imp = "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>";
+  const Refusal cases[] = {
+      {"30 x 17",
+       [](auto t) {
+         return Replace(t, "width=\"29\" height=\"17\" tilewidth", "width=\"30\" height=\"17\" tilewidth");
+       },
+       "the map is 30 x 17 tiles, must be 29 x 17"},
+      {"tiles of 16",
+       [](auto t) {
+         return Replace(t, "tilewidth=\"10\" tileheight=\"10\" infinite",
+                        "tilewidth=\"16\" tileheight=\"16\" infinite");
+       },
+       "the tiles are 16 x 16 pixels, must be 10 x 10"},
+      {"infinite", [](auto t) { return Replace(t, "infinite=\"0\"", "infinite=\"1\""); }, "the map is infinite"},
+      {"isometric", [](auto t) { return Replace(t, "orthogonal", "isometric"); },
+       "the map is isometric, must be orthogonal"},
+      {"flipped horizontally",
+       [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n2147483649,"); },
+       "the tile at column 2, row 2 is flipped or rotated"},
+      {"turned (diagonal bit)",
+       [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n536870913,"); },
+       "the tile at column 2, row 2 is flipped or rotated"},
+      {"a creature tile in the grid",
+       [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n22,"); },
+       "the tile at column 2, row 2 (GID 22) is not one of the 21 blocks"},
+      {"a GID past every tileset",
+       [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n29,"); },
+       "(GID 29) is not one of the 21 blocks"},
+      {"a short layer", [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n"); },
+       "with 492 tiles, must be 29 x 17 with 493"},
+      {"zstd",
+       [](auto t) {
+         return ReplaceCsvData(t, "<data encoding=\"base64\" compression=\"zstd\">KLUv/SAEIQAAAQAAAA==</data>");
+       },
+       "zstd-compressed layer data is not read"},
+      {"damaged zlib",
+       [](auto t) { return ReplaceCsvData(t, "<data encoding=\"base64\" compression=\"zlib\">eJwLSS0u</data>"); },
+       "the compressed layer data is damaged"},
+      {"no tile layer", [](auto t) { return std::regex_replace(t, std::regex("<layer[\\s\\S]*</layer>"), ""); },
+       "the map has no tile layer"},
+      {"an object without a tile",
+       [&](auto t) { return Objects(t, mombak + "<object id=\"2\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>"); },
+       "object 2 has no tile"},
+      {"an object between cells",
+       [&](auto t) {
+         return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"45\" y=\"40\" width=\"10\" height=\"10\"/>");
+       },
+       "object 2 is off the 10-pixel grid"},
+      {"a scaled object",
+       [&](auto t) {
+         return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"20\" height=\"20\"/>");
+       },
+       "object 2 is off the 10-pixel grid"},
+      {"a turned object",
+       [&](auto t) {
+         return Objects(
+             t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"10\" height=\"10\" rotation=\"90\"/>");
+       },
+       "object 2 is off the 10-pixel grid"},
+      {"an object above the field",
+       [&](auto t) {
+         return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"0\" width=\"10\" height=\"10\"/>");
+       },
+       "object 2 lies outside the field"},
+      {"a flipped creature",
+       [&](auto t) {
+         return Objects(t,
+                        mombak + "<object id=\"2\" gid=\"2147483671\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>");
+       },
+       "object 2 is flipped or rotated"},
+      {"a block as an object",
+       [&](auto t) {
+         return Objects(t, mombak + "<object id=\"2\" gid=\"5\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>");
+       },
+       "object 2 (GID 5) is not one of the 7 creatures"},
+      {"sixteen creatures",
+       [&](auto t) {
+         std::string objects = mombak;
+         for (int i = 0; i < 15; ++i) objects += imp;
+         return Objects(t, objects);
+       },
+       "the map has 16 creatures, at most 15 may be placed"},
+      {"no creatures", [&](auto t) { return Objects(t, ""); }, "no MOMBAK"},
+      {"enemies only", [&](auto t) { return Objects(t, imp); }, "no MOMBAK"},
+      {"MOMBAK second", [&](auto t) { return Objects(t, imp + Replace(mombak, "id=\"1\"", "id=\"3\"")); },
+       "object 3 is MOMBAK, who must be the first creature"},
+      {"a second MOMBAK", [&](auto t) { return Objects(t, mombak + Replace(mombak, "id=\"1\"", "id=\"2\"")); },
+       "object 2 is a second MOMBAK (the first is object 1)"},
+  };
+  const std::string tmx = mbklevel::WriteTmx(SampleLevel(), Images);
+  for (const Refusal& c : cases) {
+    auto result = FromTmx(c.change(tmx));
+    ASSERT_FALSE(result) << c.what;
+    EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.what << ": " << result.error().message;
+  }
+}
+
+TEST_F(TiledMapTest, BrokenFilesAreRefusedNotCrashedOn) {
+  for (const char* text : {"", "<map", "<notamap/>", "<map width=\"x\"/>"}) EXPECT_FALSE(FromTmx(text)) << text;
+  for (const char* text :
+       {"", "{", "[]", "{\"type\": \"map\", \"width\": \"29\"}",
+        "{\"type\": \"map\", \"layers\": [{\"type\": \"tilelayer\", \"data\": [-1]}]}",
+        "{\"type\": \"map\", \"layers\": [{\"type\": \"tilelayer\", \"data\": \"!!\", \"encoding\": \"base64\"}]}"})
+    EXPECT_FALSE(FromTmj(text)) << text;
+}
+
+TEST_F(TiledMapTest, ImportWritesThePairAndReplacesOneOnlyWhenForced) {
+  const editor::Level level = SampleLevel();
+  WriteLevel("story", level);
+  ASSERT_EQ(Tool({"export", At("story"), "-o", At("story.tmx")}).status, 0);
+  EXPECT_TRUE(fs::exists(work / "story-blocks.png"));
+  EXPECT_TRUE(fs::exists(work / "story-creatures.png"));
+  ASSERT_EQ(Tool({"export", At("story.lvl"), "-o", At("story.json")}).status, 0);
+
+  const ToolRun fresh = Tool({"import", At("story.tmx"), "-o", At("copy")});
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_EQ(testsupport::ReadBytes(work / "copy.lvl"), testsupport::ReadBytes(work / "story.lvl"));
+  EXPECT_EQ(testsupport::ReadBytes(work / "copy.cre"), testsupport::ReadBytes(work / "story.cre"));
+
+  // A different level over the copy: refused without --force, the old pair kept.
+  editor::Level other = level;
+  other.field.At(10, 10) = 0;
+  other.creatures.count = 1;
+  WriteLevel("other", other);
+  ASSERT_EQ(Tool({"export", At("other"), "-o", At("other.tmj")}).status, 0);
+  const Bytes before = testsupport::ReadBytes(work / "copy.cre");
+  const ToolRun refused = Tool({"import", At("other.tmj"), "-o", At("copy.lvl")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "mbklevel: " + At("copy") + ".lvl exists; give --force to replace the pair\n");
+  EXPECT_EQ(testsupport::ReadBytes(work / "copy.cre"), before);
+  // Only the creature file there: refused all the same.
+  fs::remove(work / "copy.lvl");
+  EXPECT_EQ(Tool({"import", At("other.tmj"), "-o", At("copy")}).status, 1);
+
+  const ToolRun forced = Tool({"import", At("other.tmj"), "-o", At("copy"), "--force"});
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(testsupport::ReadBytes(work / "copy.cre"), testsupport::ReadBytes(work / "other.cre"));
+  EXPECT_EQ(testsupport::ReadBytes(work / "copy.lvl"), testsupport::ReadBytes(work / "other.lvl"));
+
+  // From standard input, with the format named.
+  const std::string tmx = mbklevel::WriteTmx(level, Images);
+  const ToolRun piped = Tool({"import", "-", "--format", "tmx", "-o", At("piped")}, tmx);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(testsupport::ReadBytes(work / "piped.lvl"), testsupport::ReadBytes(work / "story.lvl"));
+}
+
+TEST_F(TiledMapTest, ARefusedImportWritesNothing) {
+  const std::string tmx = Replace(mbklevel::WriteTmx(SampleLevel(), Images), "infinite=\"0\"", "infinite=\"1\"");
+  testsupport::WriteBytes(work / "endless.tmx", Bytes(tmx.begin(), tmx.end()));
+  const ToolRun run = Tool({"import", At("endless.tmx"), "-o", At("endless")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "mbklevel: " + At("endless.tmx") + ": the map is infinite, must be a fixed 29 x 17 tiles\n");
+  EXPECT_EQ(testsupport::NamesIn(work), std::set<std::string>{"endless.tmx"});
+}
+
+TEST_F(TiledMapTest, TheTilesetStripsHoldThePicturesInPaletteColours) {
+  WriteLevel("story", SampleLevel());
+  ASSERT_EQ(Tool({"export", At("story"), "-o", At("story.tmx")}).status, 0);
+  const RgbImage blocks = ReadPng(work / "story-blocks.png");
+  EXPECT_EQ(blocks.width, 210);
+  EXPECT_EQ(blocks.height, 10);
+  png_image creatures{};
+  creatures.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&creatures, (work / "story-creatures.png").c_str()));
+  EXPECT_EQ(creatures.width, 70u);
+  EXPECT_NE(creatures.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "colour 0 must be transparent";
+  png_image_free(&creatures);
+}
+
+}  // namespace
+}  // namespace tooltest

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""mbklevel against the real Tiled.
+
+Random valid levels go mbklevel export -> TMX -> tiled --export-map json ->
+tiled --export-map tmx -> mbklevel import of both Tiled files, and must give
+the original pair byte for byte; Tiled's own base64 (zlib, gzip) layer data
+and external .tsx tilesets at other first GIDs are read back the same way;
+tmxrasterizer of an exported map must show the pixels of mbklevel render
+--view test --scale 1 everywhere but the empty cells (block 0), which the
+test view leaves grey and Tiled fills with block 0's picture; and the small
+fixtures are refused with nothing written.
+
+Usage: tiled_test.py MBKLEVEL FIXTURES WORKDIR. Exits 77 (skipped) when
+tiled, tmxrasterizer or ImageMagick's convert is not installed.
+"""
+import base64
+import gzip
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+MBKLEVEL, FIXTURES, WORK = (os.path.abspath(arg) for arg in sys.argv[1:4])
+COLUMNS, ROWS, CELLS = 29, 17, 493
+
+for tool in ("tiled", "tmxrasterizer", "convert"):
+    if shutil.which(tool) is None:
+        print(f"SKIP: {tool} is not installed (Debian: tiled, imagemagick)")
+        sys.exit(77)
+
+shutil.rmtree(WORK, ignore_errors=True)
+os.makedirs(WORK)
+runtime = tempfile.mkdtemp(prefix="mbk_tiled_runtime.")
+os.chmod(runtime, 0o700)
+ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=runtime, HOME=runtime)
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL:", message)
+
+
+def run(*args, expect=0):
+    result = subprocess.run(args, cwd=WORK, env=ENV, capture_output=True, text=True, timeout=60)
+    if expect is not None and result.returncode != expect:
+        raise RuntimeError(f"{' '.join(args)}: status {result.returncode}, expected {expect}\n{result.stderr}")
+    return result
+
+
+def tiled_export(source, target, fmt):
+    # The format is named: Tiled finds no exporter for a target with a second dot.
+    run("tiled", "--export-map", fmt, source, target)
+    if not os.path.exists(os.path.join(WORK, target)):
+        raise RuntimeError(f"tiled wrote no {target}")
+
+
+def write_pair(base, cells, creatures):
+    with open(os.path.join(WORK, base + ".lvl"), "wb") as f:
+        f.write(bytes(cells))
+    with open(os.path.join(WORK, base + ".cre"), "wb") as f:
+        f.write(struct.pack("<h", len(creatures)))
+        for column, row, kind in creatures:
+            f.write(struct.pack("<hhh", column, row, kind))
+
+
+def read(name):
+    with open(os.path.join(WORK, name), "rb") as f:
+        return f.read()
+
+
+def random_level(rng, count, corners):
+    cells = [rng.randrange(21) for _ in range(CELLS)]
+    # Every block at least once, at places of their own.
+    for block, at in zip(range(21), rng.sample(range(CELLS), 21)):
+        cells[at] = block
+    creatures = []
+    places = [(2, 2), (30, 2), (2, 18), (30, 18)] if corners else []
+    for i in range(count):
+        column, row = places[i] if i < len(places) else (rng.randint(2, 30), rng.randint(2, 18))
+        creatures.append((column, row, 1 if i == 0 else rng.randint(2, 7)))
+    return cells, creatures
+
+
+def same_pair(base, other, what):
+    for ext in (".lvl", ".cre"):
+        if read(base + ext) != read(other + ext):
+            fail(f"{what}: {other}{ext} differs from {base}{ext}")
+            return False
+    return True
+
+
+def rgb_pixels(png, crop=None):
+    args = ["convert", png]
+    if crop:
+        args += ["-crop", crop, "+repage"]
+    args += ["-alpha", "off", "-depth", "8", "rgb:-"]
+    return subprocess.run(args, cwd=WORK, capture_output=True, check=True).stdout
+
+
+def compare_with_rasterizer(base, cells):
+    run(MBKLEVEL, "export", base, "-o", base + "_r.tmx")
+    run("tmxrasterizer", base + "_r.tmx", base + "_tiled.png")
+    run(MBKLEVEL, "render", base, "--view", "test", "--scale", "1", "-o", base + "_ours.png")
+    ours = rgb_pixels(base + "_ours.png", "290x170+10+10")  # the grid of the test view
+    theirs = rgb_pixels(base + "_tiled.png")
+    if len(ours) != len(theirs) or len(ours) != 290 * 170 * 3:
+        fail(f"{base}: pictures of {len(ours)} and {len(theirs)} bytes, not 290 x 170 RGB")
+        return
+    differing = 0
+    for y in range(170):
+        for x in range(290):
+            i = 3 * (y * 290 + x)
+            if ours[i:i + 3] == theirs[i:i + 3]:
+                continue
+            differing += 1
+            cell = (y // 10) * COLUMNS + x // 10
+            if cells[cell] != 0:
+                fail(f"{base}: pixel ({x}, {y}) in column {x // 10 + 2}, row {y // 10 + 2} (block {cells[cell]}) "
+                     f"is {ours[i:i + 3].hex()} in mbklevel and {theirs[i:i + 3].hex()} in tmxrasterizer")
+                return
+    empty = cells.count(0)
+    print(f"{base}: tmxrasterizer and mbklevel agree on every pixel outside the {empty} empty cells "
+          f"({differing} pixels differ inside them)")
+
+
+rng = random.Random(20261221)
+levels = {
+    "corners15": random_level(rng, 15, corners=True),
+    "mombak_only": random_level(rng, 1, corners=False),
+    "corner_mombak": ([0] * CELLS, [(30, 18, 1)]),
+}
+for k in range(5):
+    levels[f"random{k}"] = random_level(rng, rng.randint(1, 15), corners=rng.random() < 0.5)
+# Every block in every cell position is covered over the levels; a full one:
+levels["all_blocks_rows"] = ([i % 21 for i in range(CELLS)], [(2, 2, 1)] + [(30, 18, 7)] * 14)
+
+for base, (cells, creatures) in levels.items():
+    write_pair(base, cells, creatures)
+    try:
+        run(MBKLEVEL, "export", base, "-o", base + ".tmx")
+        tiled_export(base + ".tmx", base + "_tiled.json", "json")
+        tiled_export(base + "_tiled.json", base + "_tiled.tmx", "tmx")
+        for source in (base + "_tiled.json", base + "_tiled.tmx"):
+            back = source.replace(".", "_")
+            run(MBKLEVEL, "import", source, "-o", back)
+            same_pair(base, back, f"{base} through {source}")
+        # Our own TMJ, read by Tiled and written back as TMX.
+        run(MBKLEVEL, "export", base, "-o", base + "_ours.tmj")
+        tiled_export(base + "_ours.tmj", base + "_from_tmj.tmx", "tmx")
+        run(MBKLEVEL, "import", base + "_from_tmj.tmx", "-o", base + "_from_tmj")
+        same_pair(base, base + "_from_tmj", f"{base} through our TMJ and Tiled's TMX")
+    except RuntimeError as e:
+        fail(f"{base}: {e}")
+print(f"{len(levels)} levels through Tiled's JSON and TMX and back")
+
+# Tiled's own base64 layer data: a map whose layer is stored so keeps its
+# format when Tiled writes it again.
+cells, creatures = levels["corners15"]
+gids = struct.pack(f"<{CELLS}I", *[c + 1 for c in cells])
+for compression, packed in (("", gids), ("zlib", zlib.compress(gids)), ("gzip", gzip.compress(gids))):
+    text = read("corners15.tmx").decode()
+    attribute = f' compression="{compression}"' if compression else ""
+    text = re.sub(r'<data encoding="csv">.*?</data>',
+                  f'<data encoding="base64"{attribute}>{base64.b64encode(packed).decode()}</data>', text, flags=re.S)
+    name = f"base64_{compression or 'plain'}"
+    with open(os.path.join(WORK, name + ".tmx"), "w") as f:
+        f.write(text)
+    try:
+        tiled_export(name + ".tmx", name + "_tiled.tmx", "tmx")
+        written = read(name + "_tiled.tmx").decode()
+        if 'encoding="base64"' not in written or (compression and f'compression="{compression}"' not in written):
+            fail(f"{name}: Tiled did not keep the layer format")
+        tiled_export(name + ".tmx", name + "_tiled.json", "json")
+        for source in (name + "_tiled.tmx", name + "_tiled.json"):
+            run(MBKLEVEL, "import", source, "-o", source.replace(".", "_"))
+            same_pair("corners15", source.replace(".", "_"), f"{source}")
+    except RuntimeError as e:
+        fail(f"{name}: {e}")
+print("base64 layer data, plain, zlib and gzip, as Tiled writes it")
+
+# External tilesets, creatures first, so that the first GIDs are not ours.
+text = read("corners15.tmx").decode()
+blocks_set = re.search(r' <tileset firstgid="1" name="blocks".*?</tileset>\n', text, flags=re.S).group(0)
+creatures_set = re.search(r' <tileset firstgid="22" name="creatures".*?</tileset>\n', text, flags=re.S).group(0)
+for name, tileset in (("ext-blocks", blocks_set), ("ext-creatures", creatures_set)):
+    body = re.sub(r' firstgid="\d+"', "", tileset).strip()
+    with open(os.path.join(WORK, name + ".tsx"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + body.replace("<tileset ", '<tileset version="1.8" ') + "\n")
+text = text.replace(blocks_set, "").replace(creatures_set, "")
+text = text.replace("<layer ", '<tileset firstgid="1" source="ext-creatures.tsx"/>\n <tileset firstgid="8" source="ext-blocks.tsx"/>\n <layer ', 1)
+text = re.sub(r"<data encoding=\"csv\">(.*?)</data>",
+              lambda m: '<data encoding="csv">\n' + ",".join(str(c + 8) for c in cells) + "\n</data>", text, flags=re.S)
+text = re.sub(r' gid="(\d+)"', lambda m: f' gid="{int(m.group(1)) - 21}"', text)
+with open(os.path.join(WORK, "external.tmx"), "w") as f:
+    f.write(text)
+try:
+    for fmt in ("tmx", "json"):
+        tiled_export("external.tmx", "external_tiled." + fmt, fmt)
+        written = read("external_tiled." + fmt).decode()
+        if "ext-blocks.tsx" not in written:
+            fail(f"external_tiled.{fmt}: Tiled embedded the external tileset")
+        run(MBKLEVEL, "import", "external_tiled." + fmt, "-o", "external_" + fmt)
+        same_pair("corners15", "external_" + fmt, f"external tilesets through Tiled's {fmt}")
+except RuntimeError as e:
+    fail(f"external tilesets: {e}")
+print("external .tsx tilesets at other first GIDs")
+
+# A level without creatures goes to Tiled and back, and is refused there:
+# a level needs MOMBAK.
+write_pair("empty_table", levels["corners15"][0], [])
+try:
+    run(MBKLEVEL, "export", "empty_table", "-o", "empty_table.tmx")
+    tiled_export("empty_table.tmx", "empty_table_tiled.json", "json")
+    result = run(MBKLEVEL, "import", "empty_table_tiled.json", "-o", "empty_back", expect=1)
+    if "no MOMBAK" not in result.stderr or os.path.exists(os.path.join(WORK, "empty_back.lvl")):
+        fail(f"a map without creatures: {result.stderr.strip()}")
+except RuntimeError as e:
+    fail(f"empty table: {e}")
+
+for base in ("corners15", "all_blocks_rows", "random0"):
+    try:
+        compare_with_rasterizer(base, levels[base][0])
+    except (RuntimeError, subprocess.CalledProcessError) as e:
+        fail(f"{base} rasterized: {e}")
+
+refusals = {
+    "flipped.tmx": "is flipped or rotated",
+    "wide.tmx": "the map is 30 x 17 tiles, must be 29 x 17",
+    "untiled_object.tmx": "object 2 has no tile",
+    "second_mombak.tmx": "object 2 is a second MOMBAK",
+}
+for fixture, expected in refusals.items():
+    before = set(os.listdir(WORK))
+    result = run(MBKLEVEL, "import", os.path.join(FIXTURES, fixture), "-o", "refused", expect=None)
+    if result.returncode != 1 or expected not in result.stderr:
+        fail(f"{fixture}: status {result.returncode}, {result.stderr.strip()!r}; expected 1 and {expected!r}")
+    if set(os.listdir(WORK)) != before:
+        fail(f"{fixture}: files were written: {sorted(set(os.listdir(WORK)) - before)}")
+print(f"{len(refusals)} fixtures refused with nothing written")
+
+shutil.rmtree(runtime, ignore_errors=True)
+if failures:
+    print(f"{len(failures)} failures")
+    sys.exit(1)
+print("all passed")

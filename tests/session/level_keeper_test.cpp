@@ -1,0 +1,348 @@
+// The level kept in the state folder: when it is written (once a change has
+// settled, at once at the end, never for a level nobody touched), what a
+// folder that cannot be written does (one line, nothing else lost), how it
+// reads back, and the ending signals, which keep it and then end the
+// process as the signal would.
+#include "session/level_keeper.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "editor/level_format.h"
+#include "platform/headless/headless_host.h"
+#include "session/keeping_host.h"
+#include "support/file_bytes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using session::LevelKeeper;
+using testsupport::Bytes;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+fs::path MakeTempFolder() {
+  std::string pattern = (fs::temp_directory_path() / "mbk_keep.XXXXXX").string();
+  const char* made = ::mkdtemp(pattern.data());
+  return made == nullptr ? fs::path() : fs::path(made);
+}
+
+// Every write finds the disk full.
+class FullDisk : public services::PosixFileSystem {
+ public:
+  int Write(int, const uint8_t*, size_t, size_t& done) override {
+    done = 0;
+    return ENOSPC;
+  }
+};
+
+// The folder refuses new files, as a read-only one does even for root.
+class ReadOnlyFolder : public services::PosixFileSystem {
+ public:
+  int Open(const fs::path& path, int flags, uint32_t mode, int& fd) override {
+    if (flags & O_CREAT) return EROFS;
+    return PosixFileSystem::Open(path, flags, mode, fd);
+  }
+};
+
+class LevelKeeping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = MakeTempFolder();
+    ASSERT_FALSE(root.empty());
+    folder = root / "state" / "mbkedit";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root, ec);
+  }
+
+  LevelKeeper& Keeper(services::FileSystem& files) {
+    keeper.emplace(
+        folder, files, [this] { return now; }, errors);
+    return *keeper;
+  }
+  LevelKeeper& Keeper() { return Keeper(posix); }
+
+  // Polls as the program does, every millisecond, for `micros`.
+  void PollFor(int64_t micros) {
+    for (const int64_t end = now + micros; now < end; now += 1000) keeper->Poll();
+  }
+
+  void GiveLevel() {
+    level.field.At(5, 5) = 1;
+    level.field.At(30, 18) = 20;
+    level.creatures.count = 2;
+    level.creatures.Record(1) = {true, editor::Mombak, 4, 14};
+    level.creatures.Record(2) = {true, 3, 6, 14};
+  }
+
+  Bytes KeptLevelFile() const { return ReadBytes(folder / "level.lvl"); }
+  Bytes KeptCreatureFile() const { return ReadBytes(folder / "level.cre"); }
+  bool KeptAsInMemory() const {
+    return fs::exists(folder / "level.lvl") && KeptLevelFile() == editor::EncodeLevel(level.field) &&
+           KeptCreatureFile() == editor::EncodeCreatures(level.creatures);
+  }
+  int ErrorLines() const {
+    const std::string text = errors.str();
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  fs::path root, folder;
+  int64_t now = 1'000'000;
+  std::ostringstream errors;
+  services::PosixFileSystem posix;
+  editor::Level level;
+  std::optional<LevelKeeper> keeper;
+};
+
+TEST_F(LevelKeeping, AChangeIsWrittenOnceItHasSettledAndNotBefore) {
+  Keeper().Watch(level);
+  GiveLevel();
+  // Seen at the next look, written at the first look QuietTime after it.
+  PollFor(session::QuietTime);
+  EXPECT_FALSE(fs::exists(folder)) << "written before the change had settled";
+  PollFor(2 * session::LookInterval);
+  EXPECT_TRUE(KeptAsInMemory());
+  EXPECT_EQ(keeper->writes(), 1);
+  // The state folder is the user's alone.
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  PollFor(10 * session::QuietTime);
+  EXPECT_EQ(keeper->writes(), 1) << "an unchanged level was written again";
+  EXPECT_TRUE(errors.str().empty());
+}
+
+TEST_F(LevelKeeping, ADragIsWrittenOnceWhenItIsOver) {
+  Keeper().Watch(level);
+  // A cell every 100 ms for eight seconds: no write while it goes on.
+  for (int step = 0; step < 80; ++step) {
+    level.field.At(2 + step % 29, 2 + step / 29) = 1;
+    PollFor(100'000);
+  }
+  EXPECT_EQ(keeper->writes(), 0);
+  PollFor(session::QuietTime + session::LookInterval);
+  EXPECT_EQ(keeper->writes(), 1);
+  EXPECT_TRUE(KeptAsInMemory());
+}
+
+TEST_F(LevelKeeping, ALevelNobodyTouchedNeverReplacesTheOneKept) {
+  fs::create_directories(folder);
+  const Bytes earlier(editor::LevelFileBytes, 7), earlierCreatures = {1, 0, 4, 0, 14, 0, 1, 0};
+  WriteBytes(folder / "level.lvl", earlier);
+  WriteBytes(folder / "level.cre", earlierCreatures);
+  Keeper().Watch(level);  // the empty level of a start without --resume
+  PollFor(3 * session::QuietTime);
+  keeper->KeepNow();
+  EXPECT_EQ(keeper->writes(), 0);
+  EXPECT_EQ(KeptLevelFile(), earlier);
+  EXPECT_EQ(KeptCreatureFile(), earlierCreatures);
+}
+
+TEST_F(LevelKeeping, TheEndWritesTheLastChangeAtOnceAndOnlyOnce) {
+  Keeper().Watch(level);
+  PollFor(session::QuietTime);
+  GiveLevel();  // a level without MOMBAK is kept as well
+  level.creatures.Record(1).type = 2;
+  now += 1000;
+  keeper->KeepNow();
+  EXPECT_TRUE(KeptAsInMemory());
+  keeper->KeepNow();
+  PollFor(3 * session::QuietTime);
+  EXPECT_EQ(keeper->writes(), 1);
+}
+
+TEST_F(LevelKeeping, AStateFolderThatCannotBeWrittenCostsOneLineAndNothingElse) {
+  FullDisk full;
+  ReadOnlyFolder readOnly;
+  struct Case {
+    const char* what;
+    services::FileSystem* files;
+    void (*prepare)(const fs::path& folder);
+    int error;
+  };
+  const Case cases[] = {
+      {"the state folder is a file", &posix,
+       [](const fs::path& f) {
+         fs::create_directories(f.parent_path());
+         WriteBytes(f, {1});
+       },
+       0},
+      {"a folder above it is a file", &posix, [](const fs::path& f) { WriteBytes(f.parent_path(), {1}); }, ENOTDIR},
+      {"the disk is full", &full, [](const fs::path&) {}, ENOSPC},
+      {"the folder is read-only", &readOnly, [](const fs::path&) {}, EROFS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root / "state");
+    c.prepare(folder);
+    errors.str("");
+    level = {};
+    Keeper(*c.files).Watch(level);
+    GiveLevel();
+    const editor::Level before = level;
+    PollFor(3 * session::QuietTime);
+    level.field.At(9, 9) = 4;  // a later change fails again, silently
+    PollFor(3 * session::QuietTime);
+    keeper->KeepNow();
+    EXPECT_EQ(keeper->writes(), 0);
+    EXPECT_EQ(ErrorLines(), 1) << errors.str();
+    EXPECT_NE(errors.str().find(folder.string()), std::string::npos) << errors.str();
+    if (c.error != 0) {
+      EXPECT_NE(errors.str().find(std::strerror(c.error)), std::string::npos) << errors.str();
+    }
+    // Nothing of the level in memory is lost, and no file is left behind.
+    EXPECT_EQ(level.creatures, before.creatures);
+    EXPECT_EQ(level.field.At(5, 5), 1);
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+      EXPECT_TRUE(fs::is_empty(folder)) << "a temporary was left";
+    }
+  }
+}
+
+TEST_F(LevelKeeping, AFolderThatIsPutRightIsWrittenAtTheNextChange) {
+  fs::create_directories(folder.parent_path());
+  WriteBytes(folder, {1});
+  Keeper().Watch(level);
+  GiveLevel();
+  PollFor(3 * session::QuietTime);
+  ASSERT_EQ(ErrorLines(), 1);
+  fs::remove(folder);
+  level.field.At(9, 9) = 4;
+  PollFor(3 * session::QuietTime);
+  EXPECT_TRUE(KeptAsInMemory());
+  EXPECT_EQ(ErrorLines(), 1);
+}
+
+TEST_F(LevelKeeping, AFolderWithoutPermissionIsToldOnce) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a folder without write permission";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  Keeper().Watch(level);
+  GiveLevel();
+  PollFor(3 * session::QuietTime);
+  keeper->KeepNow();
+  EXPECT_EQ(ErrorLines(), 1) << errors.str();
+  EXPECT_NE(errors.str().find(std::strerror(EACCES)), std::string::npos) << errors.str();
+}
+
+TEST_F(LevelKeeping, AKeptLevelReadsBackWhole) {
+  Keeper().Watch(level);
+  GiveLevel();
+  keeper->KeepNow();
+  const auto read = session::ReadKeptLevel(posix, folder);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(*read, level);
+}
+
+TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
+  Bytes badLevel(editor::LevelFileBytes, 0);
+  badLevel[100] = 21;
+  const Bytes goodLevel(editor::LevelFileBytes, 2);
+  struct Case {
+    const char* what;
+    std::optional<Bytes> level, creatures;
+    std::string problem;  // empty: read, with `creatureCount` creatures
+    int creatureCount;
+  };
+  const Case cases[] = {
+      {"nothing kept", std::nullopt, std::nullopt, "no level was kept in", 0},
+      {"a block out of range", badLevel, Bytes{0, 0}, "level.lvl is damaged: offset 100 holds 21", 0},
+      {"a second MOMBAK", goodLevel, Bytes{2, 0, 4, 0, 4, 0, 1, 0, 5, 0, 5, 0, 1, 0}, "level.cre is damaged: offset 12",
+       0},
+      {"no creature file: no creatures", goodLevel, std::nullopt, "", 0},
+      {"no MOMBAK is still a level", goodLevel, Bytes{1, 0, 4, 0, 4, 0, 3, 0}, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (c.level) WriteBytes(folder / "level.lvl", *c.level);
+    if (c.creatures) WriteBytes(folder / "level.cre", *c.creatures);
+    const auto read = session::ReadKeptLevel(posix, folder);
+    if (c.problem.empty()) {
+      ASSERT_TRUE(read) << read.error().message;
+      EXPECT_EQ(editor::EncodeLevel(read->field), goodLevel);
+      EXPECT_EQ(read->creatures.count, c.creatureCount);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_NE(read.error().message.find(c.problem), std::string::npos) << read.error().message;
+    }
+  }
+}
+
+TEST(StateFolder, FollowsXdgStateHomeThenHome) {
+  struct Case {
+    const char* state;
+    const char* home;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/x/state", "/home/u", "/x/state/mbkedit"},
+      {nullptr, "/home/u", "/home/u/.local/state/mbkedit"},
+      {"relative/state", "/home/u", "/home/u/.local/state/mbkedit"},  // a relative value is ignored
+      {"", "/home/u", "/home/u/.local/state/mbkedit"},
+      {nullptr, nullptr, ""},
+  };
+  const char* savedState = std::getenv("XDG_STATE_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::optional<std::string> oldState = savedState ? std::optional<std::string>(savedState) : std::nullopt;
+  const std::optional<std::string> oldHome = savedHome ? std::optional<std::string>(savedHome) : std::nullopt;
+  const auto set = [](const char* name, const char* value) {
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  };
+  for (const Case& c : cases) {
+    set("XDG_STATE_HOME", c.state);
+    set("HOME", c.home);
+    EXPECT_EQ(session::StateFolder(), fs::path(c.folder)) << (c.state ? c.state : "(unset)");
+  }
+  set("XDG_STATE_HOME", oldState ? oldState->c_str() : nullptr);
+  set("HOME", oldHome ? oldHome->c_str() : nullptr);
+}
+
+// An ending signal is only noted; the next poll keeps the level and ends
+// the process by that signal, so the status is the one the signal gives.
+class EndingSignal : public LevelKeeping, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, KeepsTheLevelThenEndsAsTheSignalWould) {
+  const int signal = GetParam();
+  Keeper().Watch(level);
+  GiveLevel();
+  platform::HeadlessHost inner;
+  session::KeepingHost host(inner, *keeper);
+  platform::Machine machine(host);
+  EXPECT_EXIT(
+      {
+        session::CatchEndingSignals();
+        ::raise(signal);
+        // Still running: the handler only took note.
+        if (session::PendingEndingSignal() != signal) ::_exit(3);
+        machine.Poll();
+        ::_exit(4);
+      },
+      ::testing::KilledBySignal(signal), "");
+  EXPECT_TRUE(KeptAsInMemory());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Hup");
+                         });
+
+}  // namespace

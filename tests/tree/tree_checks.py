@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Checks of the source tree as a whole, run by ctest.
+
+  tree_checks.py sdl-includes ROOT
+      Fails when a file outside platform/sdl/ includes an SDL header (SDL.h,
+      SDL2/..., SDL_*.h, in any case and either bracket), or when a file of
+      the library (platform/ but its sdl/, services/, text/, editor/)
+      includes a header of the SDL host. The build only catches an include
+      whose use needs SDL's library or its include folder; one that is used
+      only for types compiles wherever SDL is installed, so it is looked for
+      here. Each fault is one line, "file:line: ...".
+
+  tree_checks.py format ROOT [CLANG-FORMAT]
+      Fails when a C++ file differs from what clang-format 14 makes of it
+      with the tree's .clang-format (clang-format --dry-run --Werror names
+      the file and the line). Without clang-format 14 the check is skipped
+      (exit status 77).
+
+The files are those git knows in ROOT (tracked and new, not ignored) or,
+outside a git checkout, every file under ROOT but build/ and hidden folders.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SOURCE_ENDINGS = (".cpp", ".cc", ".cxx", ".c", ".h", ".hpp", ".hh", ".inc")
+SKIPPED = 77
+
+# An include line and the name between its brackets or quotes.
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+# SDL's own headers: SDL.h, SDL_anything.h and everything in an SDL2/ (or
+# SDL/, SDL3/) folder, in any case.
+SDL_HEADER = re.compile(r"(^|/)(sdl[0-9]*/|sdl(_[^/]*)?\.h$)", re.IGNORECASE)
+HOST_HEADER = "platform/sdl/"
+LIBRARY_FOLDERS = ("platform/", "services/", "text/", "editor/")
+
+
+def source_files(root):
+    """The tree's C++ files, as paths relative to root, sorted."""
+    names = None
+    if os.path.exists(os.path.join(root, ".git")):
+        try:
+            out = subprocess.run(
+                ["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                check=True,
+                capture_output=True,
+            ).stdout
+            names = [n for n in out.decode().split("\0") if n]
+        except (OSError, subprocess.CalledProcessError):
+            names = None
+    if names is None:
+        names = []
+        for folder, dirs, files in os.walk(root):
+            rel = os.path.relpath(folder, root)
+            dirs[:] = [d for d in dirs if not d.startswith(".") and not (rel == "." and d == "build")]
+            for f in files:
+                names.append(os.path.normpath(os.path.join(rel, f)))
+    names = [n.replace(os.sep, "/") for n in names]
+    return sorted(n for n in names if n.endswith(SOURCE_ENDINGS) and os.path.isfile(os.path.join(root, n)))
+
+
+def sdl_include_faults(root):
+    faults = []
+    for name in source_files(root):
+        if name.startswith("platform/sdl/"):
+            continue
+        in_library = name.startswith(LIBRARY_FOLDERS)
+        with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                header = m.group(1).strip()
+                if header.startswith(HOST_HEADER):
+                    if in_library:
+                        faults.append(f"{name}:{number}: includes the SDL host's {header}; only the programs may")
+                elif SDL_HEADER.search(header):
+                    faults.append(f"{name}:{number}: includes the SDL header {header}; only platform/sdl/ may")
+    return faults
+
+
+def find_clang_format(wanted):
+    for candidate in [wanted] if wanted else ["clang-format-14", "clang-format"]:
+        path = shutil.which(candidate)
+        if not path:
+            continue
+        try:
+            version = subprocess.run([path, "--version"], capture_output=True, text=True).stdout
+        except OSError:
+            continue
+        if re.search(r"version 14\.", version):
+            return path
+        print(f"{path} is not clang-format 14: {version.strip()}")
+    return None
+
+
+def check_format(root, wanted):
+    tool = find_clang_format(wanted)
+    if not tool:
+        print("SKIP: clang-format 14 is missing (make test installs it)")
+        return SKIPPED
+    files = source_files(root)
+    if not files:
+        print(f"no C++ files under {root}")
+        return 1
+    result = subprocess.run([tool, "--dry-run", "--Werror", "--style=file"] + files, cwd=root)
+    if result.returncode != 0:
+        print(f"not formatted with .clang-format; run: clang-format -i <file> (from {root})")
+        return 1
+    print(f"{len(files)} files match .clang-format")
+    return 0
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[1] == "sdl-includes":
+        faults = sdl_include_faults(argv[2])
+        for fault in faults:
+            print(fault)
+        if faults:
+            return 1
+        print("no SDL include outside platform/sdl/")
+        return 0
+    if len(argv) >= 3 and argv[1] == "format":
+        return check_format(argv[2], argv[3] if len(argv) > 3 else None)
+    print(__doc__.strip(), file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The tree checks on small trees of their own: each stray include and each
+badly formatted file is found and named, and what is allowed passes.
+
+Usage: tree_checks_test.py sdl-includes
+       tree_checks_test.py format CLANG-FORMAT-FILE
+Exit status 77 when the format check is skipped for want of clang-format 14.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CHECKS = os.path.join(HERE, "tree_checks.py")
+failures = []
+
+
+def write(root, name, text):
+    path = os.path.join(root, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def run(*args):
+    return subprocess.run([sys.executable, CHECKS] + list(args), capture_output=True, text=True)
+
+
+def expect(what, condition, result):
+    if not condition:
+        failures.append(f"{what}\n--- status {result.returncode}, output:\n{result.stdout}{result.stderr}")
+
+
+def sdl_includes():
+    with tempfile.TemporaryDirectory() as root:
+        # Allowed: SDL in its own folder, the SDL host in the programs, names
+        # that only look alike, an include in a comment, and whatever lies
+        # in build/ or a hidden folder.
+        write(root, "platform/sdl/host.cpp", "#include <SDL.h>\n#include <SDL2/SDL_events.h>\n")
+        write(root, "main.cpp", '#include "platform/sdl/sdl_host.h"\n')
+        write(root, "tests/window/probe.cpp", '#include "platform/sdl/sdl_host.h"\n')
+        write(root, "editor/a.cpp", '#include "editor/sdlish.h"\n// #include <SDL.h>\n#include <cstdio>\n')
+        write(root, "build/debug/generated.cpp", "#include <SDL.h>\n")
+        write(root, ".cache/x.h", "#include <SDL.h>\n")
+        write(root, "editor/notes.txt", "#include <SDL.h>\n")
+        clean = run("sdl-includes", root)
+        expect("a tree with SDL only in platform/sdl/ passes", clean.returncode == 0, clean)
+
+        # Every spelling, each named by file and line.
+        write(root, "editor/b.cpp", "#include <cstdint>\n#include <SDL2/SDL_stdinc.h>\n")
+        write(root, "services/c.h", '#pragma once\n#  include "sdl.h"\n')
+        write(root, "tools/d.cpp", "\n\n  #include<SDL_scancode.h>\n")
+        write(root, "bench/e.cpp", "#include <sdl2/sdl_video.h>\n")
+        write(root, "tests/f_test.cpp", "#include <SDL.h>\n")
+        write(root, "text/g.cpp", '#include "platform/sdl/scan_codes.h"\n')
+        stray = run("sdl-includes", root)
+        expect("stray includes fail the check", stray.returncode == 1, stray)
+        named = sorted(line.split(": ")[0] for line in stray.stdout.splitlines())
+        wanted = ["bench/e.cpp:1", "editor/b.cpp:2", "services/c.h:2", "tests/f_test.cpp:1", "text/g.cpp:1", "tools/d.cpp:3"]
+        expect(f"the faults are {wanted}, got {named}", named == wanted, stray)
+
+
+def formatting(style):
+    with tempfile.TemporaryDirectory() as root:
+        with open(style) as f:
+            write(root, ".clang-format", f.read())
+        write(root, "editor/good.cpp", "int Add(int a, int b) { return a + b; }\n")
+        good = run("format", root)
+        if good.returncode == 77:
+            print(good.stdout.strip())
+            sys.exit(77)
+        expect("a formatted tree passes", good.returncode == 0, good)
+
+        write(root, "text/bad.h", "int  Twice( int a ){\nreturn a*2;}\n")
+        bad = run("format", root)
+        expect("a file that is not formatted fails the check", bad.returncode == 1, bad)
+        expect("the file is named", "text/bad.h" in bad.stdout + bad.stderr, bad)
+
+
+if len(sys.argv) == 2 and sys.argv[1] == "sdl-includes":
+    sdl_includes()
+elif len(sys.argv) == 3 and sys.argv[1] == "format":
+    formatting(sys.argv[2])
+else:
+    print(__doc__.strip(), file=sys.stderr)
+    sys.exit(2)
+for failure in failures:
+    print("FAILED:", failure)
+if not failures:
+    print("every case found as it should be")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The level in memory outlives every way the editor can end.
+
+A level is painted in the real window, the run is ended (SIGKILL five
+seconds later, or at once by Q, a closed window, SIGTERM, SIGHUP or SIGINT),
+and `mbkedit --resume` must start with it: saved from there, the files are
+the level painted. A state folder that cannot be written costs one line on
+standard error and nothing else.
+
+usage: keeping_test.py PROGRAM CLOSER
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+import drive
+
+PROGRAM, CLOSER = sys.argv[1], sys.argv[2]
+
+
+def resumed_level(display, work, state):
+    levels = os.path.join(work, "resumed")
+    os.makedirs(levels)
+    ed = drive.Editor(PROGRAM, display, levels, state, "--resume")
+    try:
+        ed.save(levels, "back")
+        status = ed.end("q")
+    finally:
+        ed.kill()
+    if status != 0:
+        raise drive.DriveFailure("the resumed run ended with status %d" % status)
+    if ed.stderr_text():
+        raise drive.DriveFailure("the resumed run said: %s" % ed.stderr_text().strip())
+    return drive.read(os.path.join(levels, "back.lvl")), drive.read(os.path.join(levels, "back.cre"))
+
+
+def one_ending(display, how, expected_status):
+    work = tempfile.mkdtemp(prefix="mbkkeep.")
+    try:
+        state = os.path.join(work, "state")
+        levels = os.path.join(work, "levels")
+        os.makedirs(levels)
+        ed = drive.Editor(PROGRAM, display, levels, state)
+        try:
+            drive.paint_level(ed)
+            if how == "kill":
+                time.sleep(5)
+                status = ed.end(drive.signal.SIGKILL)
+            else:
+                # The last change is a moment old: only the ending can have
+                # written it.
+                status = ed.end(drive.SIGNALS.get(how, how), CLOSER)
+        finally:
+            ed.kill()
+        if status != expected_status:
+            raise drive.DriveFailure("ended with status %d, not %d" % (status, expected_status))
+        if os.listdir(levels):
+            raise drive.DriveFailure("the level folder holds %s" % os.listdir(levels))
+        if (resumed_level(display, work, state)) != drive.level_bytes():
+            raise drive.DriveFailure("the resumed level is not the one painted")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def unwritable_state(display):
+    """The state folder's place is a file: one line, and saving still works."""
+    work = tempfile.mkdtemp(prefix="mbkkeep.")
+    try:
+        state = os.path.join(work, "state")
+        with open(state, "w") as f:
+            f.write("not a folder")
+        levels = os.path.join(work, "levels")
+        os.makedirs(levels)
+        ed = drive.Editor(PROGRAM, display, levels, state)
+        try:
+            drive.paint_level(ed)
+            time.sleep(3)  # past the time a change is kept after
+            ed.save(levels, "still")
+            status = ed.end("q")
+        finally:
+            ed.kill()
+        if status != 0:
+            raise drive.DriveFailure("ended with status %d" % status)
+        lines = ed.stderr_text().splitlines()
+        if len(lines) != 1 or "could not be kept" not in lines[0]:
+            raise drive.DriveFailure("standard error was %r, not one line" % lines)
+        saved = drive.read(os.path.join(levels, "still.lvl")), drive.read(os.path.join(levels, "still.cre"))
+        if saved != drive.level_bytes():
+            raise drive.DriveFailure("the saved level is not the one painted")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    for tool in ("Xvfb", "xdotool", "import", "xdpyinfo"):
+        if shutil.which(tool) is None:
+            print("missing %s: skipped" % tool)
+            return 77
+    if not CLOSER:
+        print("no window closer was built: skipped")
+        return 77
+    xvfb, display = drive.start_xvfb()
+    failures = 0
+    try:
+        cases = [("kill", -9), ("q", 0), ("close", 0), ("term", -15), ("hup", -1), ("int", -2)]
+        for how, status in cases:
+            try:
+                one_ending(display, how, status)
+                print("ok: the level comes back after %s" % how)
+            except drive.DriveFailure as failure:
+                print("FAIL: after %s: %s" % (how, failure))
+                failures += 1
+        try:
+            unwritable_state(display)
+            print("ok: a state folder that is a file costs one line")
+        except drive.DriveFailure as failure:
+            print("FAIL: unwritable state folder: %s" % failure)
+            failures += 1
+    finally:
+        drive.stop_xvfb(xvfb)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
