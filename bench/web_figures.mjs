@@ -70,8 +70,9 @@ try {
     firsts.push(await page.evaluate(() => window.mbkFirstFrameAt));
     await browser.close();
   }
-  console.log(`first frame after navigation, ${coldStarts} cold starts: median ${ms(median(firsts))}, ` +
-              `all ${firsts.map(v => v.toFixed(0)).join(' ')} ms`);
+  if (coldStarts > 0)
+    console.log(`first frame after navigation, ${coldStarts} cold starts: median ${ms(median(firsts))}, ` +
+                `all ${firsts.map(v => v.toFixed(0)).join(' ')} ms`);
 
   // ---- idle ----
   const {browser, page} = await launch();
@@ -132,13 +133,15 @@ try {
     toFrame.push(present.frame - down);
     framesLate.push(frames);
   }
-  console.log(`click to present (${toPresent.length} clicks): median ${ms(median(toPresent))}, 95th ` +
-              `${ms(percentile(toPresent, 0.95))}, max ${ms(Math.max(...toPresent))}`);
-  console.log(`click to the display frame that shows it: median ${ms(median(toFrame))}, 95th ` +
-              `${ms(percentile(toFrame, 0.95))}, max ${ms(Math.max(...toFrame))}`);
-  const inFrame = n => framesLate.filter(f => f <= n).length;
-  console.log(`shown by the first display frame after the click: ${inFrame(1)} of ${framesLate.length}; ` +
-              `by the second: ${inFrame(2)}`);
+  if (toPresent.length > 0) {
+    console.log(`click to present (${toPresent.length} clicks): median ${ms(median(toPresent))}, 95th ` +
+                `${ms(percentile(toPresent, 0.95))}, max ${ms(Math.max(...toPresent))}`);
+    console.log(`click to the display frame that shows it: median ${ms(median(toFrame))}, 95th ` +
+                `${ms(percentile(toFrame, 0.95))}, max ${ms(Math.max(...toFrame))}`);
+    const inFrame = n => framesLate.filter(f => f <= n).length;
+    console.log(`shown by the first display frame after the click: ${inFrame(1)} of ${framesLate.length}; ` +
+                `by the second: ${inFrame(2)}`);
+  }
   await browser.close();
 } finally {
   server.close();
