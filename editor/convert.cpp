@@ -18,8 +18,7 @@ std::optional<int16_t> AskBlockNumber(Editor& editor, const std::string& prompt,
   for (;;) {
     const std::string line = platform::InputLine(editor.machine, prompt, question);
     if (line.find_first_not_of(' ') == std::string::npos) return std::nullopt;
-    int16_t number = 0;
-    if (platform::ParseInt16(line, number) && IsBlock(number)) return number;
+    if (const auto number = platform::ParseInt16(line); number && IsBlock(*number)) return *number;
     platform::PrintText(editor.machine, refusal, platform::LineEnd::Yes);
   }
 }

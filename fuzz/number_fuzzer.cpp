@@ -31,10 +31,9 @@ bool Reference(const std::string& line, long& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);
-  int16_t parsed = 0;
   long expected = 0;
-  bool ok = platform::ParseInt16(line, parsed);
-  if (ok != Reference(line, expected) || (ok && parsed != expected)) std::abort();
+  const std::optional<int16_t> parsed = platform::ParseInt16(line);
+  if (parsed.has_value() != Reference(line, expected) || (parsed && *parsed != expected)) std::abort();
 
   // The printable part of the line typed at the prompt, then a number that
   // is surely fine: the prompt returns the first line that is a number.

@@ -13,7 +13,7 @@ int RunCheck(std::span<const std::string> args, Context& io) {
   int status = Success;
   std::string lines;
   for (const std::string& given : parsed.names) {
-    if (given == "-") throw UsageError("check reads a pair of io.files, not standard input");
+    if (given == "-") throw UsageError("check reads a pair of files, not standard input");
     const LevelName name = NameLevel(given);
     auto pair = ReadPair(io.files, name);
     if (!pair) {

@@ -23,7 +23,7 @@ std::optional<MapFormat> FormatOfOption(const std::string& name) {
 int RunExport(std::span<const std::string> args, Context& io) {
   const Arguments parsed = ParseArguments(args, {"-o", "--output", "--format"}, {});
   if (parsed.names.size() != 1) throw UsageError("export takes one level");
-  if (parsed.names[0] == "-") throw UsageError("export reads a pair of io.files, not standard input");
+  if (parsed.names[0] == "-") throw UsageError("export reads a pair of files, not standard input");
   std::optional<std::string> output = parsed.Value("-o");
   if (!output) output = parsed.Value("--output");
   if (!output) throw UsageError("export needs -o FILE.tmx, FILE.tmj, FILE.json or FILE.csv");

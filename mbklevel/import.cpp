@@ -16,7 +16,7 @@ int RunImport(std::span<const std::string> args, Context& io) {
   std::optional<std::string> output = parsed.Value("-o");
   if (!output) output = parsed.Value("--output");
   if (!output) throw UsageError("import needs -o NAME, the level to write");
-  if (*output == "-") throw UsageError("import writes a pair of io.files, not standard output");
+  if (*output == "-") throw UsageError("import writes a pair of files, not standard output");
   const std::filesystem::path source(parsed.names[0]);
   std::optional<MapFormat> format = FormatOfName(source);
   if (auto named = parsed.Value("--format")) {

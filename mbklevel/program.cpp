@@ -2,11 +2,8 @@
 #include <array>
 #include <ostream>
 
+#include "build_version.h"
 #include "mbklevel/commands.h"
-
-#ifndef MBK_VERSION
-#define MBK_VERSION "0"
-#endif
 
 namespace mbklevel {
 
@@ -18,7 +15,7 @@ constexpr const char* Overview =
     "       mbklevel COMMAND --help\n"
     "\n"
     "Checks, draws, shows and converts MOMBAK levels without the editor. A level\n"
-    "is a pair of io.files, NAME.lvl (the grid) and NAME.cre (the creatures); it is\n"
+    "is a pair of files, NAME.lvl (the grid) and NAME.cre (the creatures); it is\n"
     "named with or without the extension (story, story.lvl and story.cre are the\n"
     "same level), in a folder or not (levels/story).\n"
     "\n"
@@ -164,7 +161,8 @@ void PrintOverview(std::ostream& out) {
     name.resize(8, ' ');
     out << "  " << name << command.summary << "\n";
   }
-  out << "\nOptions:\n  -h, --help     this text\n  -v, --version  the version\n" << Closing;
+  out << "\nOptions:\n  -h, --help     this text\n  -v, --version  the version and the commit it was built from\n"
+      << Closing;
 }
 
 std::string UsageLine(const CommandInfo* command) {
@@ -188,7 +186,7 @@ int RunProgram(std::span<const std::string> args, Context& io) {
     return Success;
   }
   if (first == "--version" || first == "-v") {
-    io.out << "mbklevel " << MBK_VERSION << "\n";
+    io.out << "mbklevel " << MBK_VERSION << " (commit " << MBK_COMMIT << ")\n";
     return Success;
   }
   const CommandInfo* command = nullptr;

@@ -20,7 +20,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
     throw UsageError("--view must be test or editor, not \"" + viewName + "\"");
   const View view = viewName == "test" ? View::Test : View::Editor;
   for (const std::string& name : parsed.names)
-    if (name == "-") throw UsageError("render reads a pair of io.files, not standard input");
+    if (name == "-") throw UsageError("render reads a pair of files, not standard input");
 
   std::error_code ec;
   const std::filesystem::path out(*output);

@@ -43,7 +43,7 @@ constexpr std::array<BlockSign, editor::BlockCount> Signs = {{
 int RunShow(std::span<const std::string> args, Context& io) {
   const Arguments parsed = ParseArguments(args, {}, {});
   if (parsed.names.size() != 1) throw UsageError("show takes one level");
-  if (parsed.names[0] == "-") throw UsageError("show reads a pair of io.files, not standard input");
+  if (parsed.names[0] == "-") throw UsageError("show reads a pair of files, not standard input");
   const LevelName name = NameLevel(parsed.names[0]);
   auto level = LoadLevel(io.files, name);
   if (!level) {

@@ -175,13 +175,12 @@ std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark 
 
 int16_t InputNumber(Machine& machine, const std::string& prompt, QuestionMark question) {
   for (;;) {
-    int16_t value = 0;
-    if (ParseInt16(InputLine(machine, prompt, question), value)) return value;
+    if (const auto number = ParseInt16(InputLine(machine, prompt, question))) return *number;
     PrintText(machine, "Type a whole number, -32768 to 32767.", LineEnd::Yes);
   }
 }
 
-bool ParseInt16(const std::string& line, int16_t& value) {
+std::optional<int16_t> ParseInt16(const std::string& line) {
   size_t i = 0;
   auto blank = [&](size_t at) { return at < line.size() && line[at] == ' '; };
   while (blank(i)) ++i;
@@ -191,15 +190,14 @@ bool ParseInt16(const std::string& line, int16_t& value) {
   int32_t magnitude = 0;
   while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
     magnitude = magnitude * 10 + (line[i++] - '0');
-    if (magnitude > 32768) return false;
+    if (magnitude > 32768) return std::nullopt;
   }
-  if (i == firstDigit) return false;
+  if (i == firstDigit) return std::nullopt;
   while (blank(i)) ++i;
-  if (i != line.size()) return false;
+  if (i != line.size()) return std::nullopt;
   int32_t result = negative ? -magnitude : magnitude;
-  if (result > 32767) return false;
-  value = static_cast<int16_t>(result);
-  return true;
+  if (result > 32767) return std::nullopt;
+  return static_cast<int16_t>(result);
 }
 
 std::optional<KeyPress> ReadKeyNoWait(Machine& machine) {

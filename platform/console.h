@@ -46,7 +46,7 @@ std::string InputLine(Machine& machine, const std::string& prompt, QuestionMark 
 int16_t InputNumber(Machine& machine, const std::string& prompt, QuestionMark question);
 
 // Parses a whole signed 16-bit number, optional sign and blanks around it.
-bool ParseInt16(const std::string& line, int16_t& value);
+std::optional<int16_t> ParseInt16(const std::string& line);
 
 // One key as read from the key buffer: the character it types, or 0 for
 // an extended key (an arrow, a function key, Home ...), and its scan code.

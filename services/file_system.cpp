@@ -209,9 +209,12 @@ constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 // A hidden name beside a file: "." + name + kind + six random letters.
 fs::path HiddenName(const fs::path& file, const char* kind, std::mt19937& random) {
-  std::string suffix(6, ' ');
-  for (char& letter : suffix) letter = Letters[random() % (sizeof(Letters) - 1)];
-  return file.parent_path() / ("." + file.filename().string() + kind + suffix);
+  // Built piece by piece: GCC 12 warns falsely of an overlap in "." + name.
+  std::string name = ".";
+  name += file.filename().string();
+  name += kind;
+  for (int i = 0; i < 6; ++i) name += Letters[random() % (sizeof(Letters) - 1)];
+  return file.parent_path() / name;
 }
 
 // One file of the pair on its way to the disk.

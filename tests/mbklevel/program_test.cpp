@@ -23,6 +23,7 @@ TEST_F(ProgramTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const ToolRun version = Tool({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("mbklevel ")) << version.out;
+  EXPECT_NE(version.out.find(" (commit "), std::string::npos) << version.out;
 }
 
 struct UsageCase {

@@ -4,7 +4,7 @@ this build with CPack, checked (its name, its dependencies, its files,
 lintian, the desktop entry, the metadata, the manual pages), unpacked into a
 temporary root, and the unpacked mbkedit is run in a real window under a
 private Xvfb: start, paint, save, Q. The saved level is then checked by the
-unpacked mbklevel when the package has it.
+unpacked mbklevel.
 
 usage: package_test.py BUILD-DIR
 """
@@ -57,7 +57,7 @@ def check_control(deb):
 
 def check_files(root):
     usr = os.path.join(root, "usr")
-    expected = ["bin/mbkedit", "share/mbkedit/MAIN.PAL", "share/mbkedit/blocks10.blk", "share/mbkedit/scr13.FNT",
+    expected = ["bin/mbkedit", "bin/mbklevel", "share/man/man1/mbklevel.1.gz", "share/mbkedit/MAIN.PAL", "share/mbkedit/blocks10.blk", "share/mbkedit/scr13.FNT",
                 "share/mbkedit/mbklvls.doc", "share/applications/%s.desktop" % APP_ID,
                 "share/metainfo/%s.metainfo.xml" % APP_ID, "share/icons/hicolor/scalable/apps/mbkedit.svg",
                 "share/man/man1/mbkedit.1.gz", "share/doc/mbkedit/copyright", "share/doc/mbkedit/changelog.gz"]
@@ -139,13 +139,10 @@ def run_window(root, work):
     if saved != drive.level_bytes():
         raise PackageFailure("the level saved by the unpacked program is not the one painted")
     tool = os.path.join(root, "usr", "bin", "mbklevel")
-    if os.path.exists(tool):
-        r = run(tool, "check", os.path.join(levels, "pkg.lvl"))
-        if r.returncode != 0:
-            raise PackageFailure("mbklevel check: status %d: %s" % (r.returncode, (r.stdout + r.stderr).strip()))
-        print("mbklevel check: the saved level passes")
-    else:
-        print("the package has no mbklevel yet: its check is not run")
+    r = run(tool, "check", os.path.join(levels, "pkg.lvl"))
+    if r.returncode != 0:
+        raise PackageFailure("mbklevel check: status %d: %s" % (r.returncode, (r.stdout + r.stderr).strip()))
+    print("mbklevel check: the saved level passes")
 
 
 def main():

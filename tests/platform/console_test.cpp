@@ -286,9 +286,11 @@ TEST(ParseInt16, AcceptsOnlyASignedWholeNumberInRange) {
       {"\t3", false, 0},
   };
   for (const Case& c : cases) {
-    int16_t value = 1234;
-    EXPECT_EQ(platform::ParseInt16(c.line, value), c.accepted) << '"' << c.line << '"';
-    EXPECT_EQ(value, c.accepted ? c.value : 1234) << '"' << c.line << '"';
+    const std::optional<int16_t> value = platform::ParseInt16(c.line);
+    EXPECT_EQ(value.has_value(), c.accepted) << '"' << c.line << '"';
+    if (c.accepted && value) {
+      EXPECT_EQ(*value, c.value) << '"' << c.line << '"';
+    }
   }
 }
 
