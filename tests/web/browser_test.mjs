@@ -1,10 +1,15 @@
 // The editor's web page in a real Chromium, driven by puppeteer-core: the
 // start screen against the window's reference frame (the canvas and what
-// the page paints at 2x), a click and a fast drag checked by pixels, a
-// level saved, the browser closed and started again on the same profile,
-// the level loaded back and its files read from the page byte for byte,
-// levels added from disk (and a damaged one refused), a download of the
-// pair, and Q with the start again.
+// the page paints at 2x), a click and a fast drag checked by pixels, the
+// refused save without MOMBAK and its bell, a level saved, the browser
+// closed and started again on the same profile, the level in the load
+// listing (the text screen read back through the built-in font), loaded
+// back, and its files read from the page byte for byte; help, the test
+// view, a block's explanation, the menu, B, C and shift joining, each back
+// to the screen it left; levels added from disk (a damaged one and a name
+// the prompt cannot take refused), a download of the pair, and Q with the
+// start again, then the screen at 3x on a larger page. Each check prints a
+// line, and the last line counts them.
 // Usage: node browser_test.mjs SITE-FOLDER SOURCE-FOLDER NATIVE-BUILD
 // (the native build's data/ and built-in font are what the page was made of)
 // CHROMIUM names the browser when it is not `chromium` on PATH.
