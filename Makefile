@@ -1,21 +1,30 @@
 # The two commands of the README: `make run` builds and starts the editor,
 # `make test` builds and runs every test. Both install what is missing first.
+# `make web` builds the editor's web page into build/web, `make serve`
+# serves it on 127.0.0.1.
 
 PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
             libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils clang-format \
             dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
             zlib1g-dev libpugixml-dev nlohmann-json3-dev tiled
+# The web page: its compiler, and the browser and node that its test drives.
+WEB_PACKAGES := emscripten chromium nodejs npm
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 JOBS ?= $(shell nproc)
 LEVELS ?= levels
 FUZZ_SECONDS ?= 60
+PORT ?= 8080
 
-.PHONY: all deps run build test asan nosdl bench soak fuzz package clean
+.PHONY: all deps web-deps run build test asan nosdl bench soak fuzz package web serve clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh $(PACKAGES)
+
+# Only what builds or tests the web page needs the browser and its compiler.
+web-deps: deps
+	@scripts/install-deps.sh $(WEB_PACKAGES)
 
 build: deps
 	cmake --preset release
@@ -25,12 +34,12 @@ run: build
 	mkdir -p $(LEVELS)
 	cd $(LEVELS) && $(CURDIR)/build/release/mbkedit
 
-test: deps
+test: web-deps
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
 
-asan: deps
+asan: web-deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
@@ -56,6 +65,12 @@ soak: build
 fuzz: deps
 	@scripts/install-deps.sh $(FUZZ_PACKAGES)
 	scripts/fuzz.sh $(FUZZ_SECONDS)
+
+web: web-deps
+	scripts/build-web.sh build/release build/web
+
+serve: web
+	node scripts/serve-web.mjs build/web $(PORT)
 
 clean:
 	rm -rf build

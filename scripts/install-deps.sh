@@ -3,9 +3,15 @@
 # with apt-get as root, through sudo otherwise; when neither is possible it
 # prints the one line to run and fails.
 set -euo pipefail
+# A package counts as there when it is installed, or when an installed
+# package provides it (a node that brings its own npm, say): asking apt for
+# it then would only fight the one that is there.
+provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null | sed -n 's/^ii *//p' |
+  tr ',' '\n' | sed 's/([^)]*)//; s/^ *//; s/ *$//')
 missing=()
 for p in "$@"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' &&
+    ! grep -qxF "$p" <<<"$provided"; then
     missing+=("$p")
   fi
 done

@@ -1,0 +1,198 @@
+#include "platform/web/browser_input.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "platform/keyboard.h"
+
+namespace platform {
+
+namespace {
+
+// Scan codes of A..Z, in alphabetical order.
+constexpr uint8_t LetterCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+
+struct NamedCode {
+  std::string_view code;
+  uint8_t scan;
+};
+
+constexpr NamedCode NamedCodes[] = {
+    {"Enter", scan::Enter},
+    {"NumpadEnter", scan::Enter},
+    {"Escape", scan::Escape},
+    {"Backspace", scan::Backspace},
+    {"Tab", scan::Tab},
+    {"Space", scan::Space},
+    {"Minus", 0x0C},
+    {"Equal", 0x0D},
+    {"BracketLeft", 0x1A},
+    {"BracketRight", 0x1B},
+    {"Backslash", 0x2B},
+    {"Semicolon", 0x27},
+    {"Quote", 0x28},
+    {"Backquote", 0x29},
+    {"Comma", 0x33},
+    {"Period", 0x34},
+    {"Slash", 0x35},
+    {"IntlBackslash", 0x56},
+    {"CapsLock", 0x3A},
+    {"ShiftLeft", scan::LeftShift},
+    {"ShiftRight", scan::RightShift},
+    {"ControlLeft", 0x1D},
+    {"ControlRight", 0x1D},
+    {"AltLeft", 0x38},
+    {"AltRight", 0x38},
+    {"F11", scan::F11},
+    {"F12", scan::F12},
+    {"Home", scan::Home},
+    {"ArrowUp", scan::Up},
+    {"PageUp", scan::PageUp},
+    {"ArrowLeft", scan::Left},
+    {"ArrowRight", scan::Right},
+    {"End", scan::End},
+    {"ArrowDown", scan::Down},
+    {"PageDown", scan::PageDown},
+    {"Insert", scan::Insert},
+    {"Delete", scan::Delete},
+    {"NumpadMultiply", 0x37},
+    {"NumpadSubtract", 0x4A},
+    {"NumpadAdd", 0x4E},
+    {"NumpadDecimal", 0x53},
+    {"Numpad7", 0x47},
+    {"Numpad8", 0x48},
+    {"Numpad9", 0x49},
+    {"Numpad4", 0x4B},
+    {"Numpad5", 0x4C},
+    {"Numpad6", 0x4D},
+    {"Numpad1", 0x4F},
+    {"Numpad2", 0x50},
+    {"Numpad3", 0x51},
+    {"Numpad0", 0x52},
+};
+
+// The keys that queue character 0 and their scan code, by KeyboardEvent.key:
+// also what the keypad sends with Num Lock off.
+constexpr std::string_view ExtendedKeyNames[] = {"ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight", "Home",
+                                                 "End",     "PageUp",    "PageDown",  "Insert",     "Delete"};
+
+bool IsFunctionKeyName(std::string_view key) {
+  if (key.size() < 2 || key.size() > 3 || key[0] != 'F') return false;
+  return std::all_of(key.begin() + 1, key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+uint16_t ModifierBit(std::string_view code) {
+  if (code == "ShiftLeft") return shift::LeftShift;
+  if (code == "ShiftRight") return shift::RightShift;
+  if (code == "ControlLeft" || code == "ControlRight") return shift::Ctrl;
+  if (code == "AltLeft" || code == "AltRight") return shift::Alt;
+  return 0;
+}
+
+}  // namespace
+
+uint8_t PcScanCodeOfCode(std::string_view code) {
+  if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+    return LetterCodes[code[3] - 'A'];
+  if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
+    return static_cast<uint8_t>(code[5] == '0' ? 0x0B : 0x02 + (code[5] - '1'));
+  if (IsFunctionKeyName(code)) {
+    const int n = std::stoi(std::string(code.substr(1)));
+    if (n >= 1 && n <= 10) return static_cast<uint8_t>(scan::F1 + n - 1);
+  }
+  for (const NamedCode& named : NamedCodes)
+    if (named.code == code) return named.scan;
+  return 0;
+}
+
+uint8_t ScanCodeOfTypedCharacter(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (std::isalpha(u)) return LetterCodes[std::tolower(u) - 'a'];
+  static constexpr std::string_view digits = "1234567890";
+  const size_t at = digits.find(c);
+  if (at != std::string_view::npos) return static_cast<uint8_t>(0x02 + at);
+  return scan::Space;
+}
+
+bool TakeKey(Machine& machine, const BrowserKey& key) {
+  Keyboard& keyboard = machine.keyboard;
+  const uint8_t pc = PcScanCodeOfCode(key.code);
+  if (const uint16_t modifier = ModifierBit(key.code); modifier != 0) {
+    if (!key.down)
+      keyboard.ModifierUp(modifier, pc);
+    else if (!key.repeat)
+      keyboard.ModifierDown(modifier, pc);
+    return true;
+  }
+  if (!key.down) {
+    if (pc != 0) keyboard.KeyUp(pc);
+    return pc != 0;
+  }
+  // With Ctrl, Alt or Meta the key is a shortcut of the browser's, and in
+  // the window such a key typed nothing.
+  if (key.ctrl || key.alt || key.meta) return false;
+  if (key.key == "Enter") {
+    keyboard.KeyDown('\r', scan::Enter);
+    return true;
+  }
+  if (key.key == "Escape") {
+    keyboard.KeyDown(27, scan::Escape);
+    return true;
+  }
+  if (key.key == "Backspace") {
+    keyboard.KeyDown('\b', scan::Backspace);
+    return true;
+  }
+  if (key.key == "Tab") {
+    keyboard.KeyDown('\t', scan::Tab);
+    return true;
+  }
+  const bool extended =
+      std::find(std::begin(ExtendedKeyNames), std::end(ExtendedKeyNames), key.key) != std::end(ExtendedKeyNames);
+  if ((extended || IsFunctionKeyName(key.key)) && pc != 0) {
+    keyboard.KeyDown(0, pc);
+    return true;
+  }
+  if (key.key.size() == 1) {
+    const auto c = static_cast<unsigned char>(key.key[0]);
+    if (c < 32 || c > 126) return false;
+    keyboard.KeyDown(c, pc != 0 ? pc : ScanCodeOfTypedCharacter(static_cast<char>(c)));
+    return true;
+  }
+  return false;
+}
+
+MouseReading DriverPosition(VideoMode mode, double canvasX, double canvasY) {
+  MouseReading r;
+  if (mode == VideoMode::Graphics) {
+    r.x = static_cast<int16_t>(std::clamp(static_cast<int>(canvasX), 0, ScreenWidth - 1) * 2);
+    r.y = static_cast<int16_t>(std::clamp(static_cast<int>(canvasY), 0, ScreenHeight - 1));
+  } else {
+    // The text screen's 640 x 400 picture: driver x is its column of
+    // pixels, driver y half its row.
+    r.x = static_cast<int16_t>(std::clamp(static_cast<int>(canvasX), 0, 639));
+    r.y = static_cast<int16_t>(std::clamp(static_cast<int>(canvasY) / 2, 0, 199));
+  }
+  return r;
+}
+
+PointerPicture PointerPictureOf(const PointerShape& shape) {
+  constexpr uint32_t Black = 0xFF000000, White = 0xFFFFFFFF, Clear = 0;
+  PointerPicture picture{};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const int bit = 15 - x;
+      const bool screen = (shape.screenMask[y] >> bit) & 1;
+      const bool cursor = (shape.cursorMask[y] >> bit) & 1;
+      picture[y * 16 + x] = screen ? (cursor ? Black : Clear) : (cursor ? White : Black);
+    }
+  return picture;
+}
+
+bool IsEmptyPointer(const PointerShape& shape) {
+  return std::all_of(shape.cursorMask.begin(), shape.cursorMask.end(), [](uint16_t w) { return w == 0; });
+}
+
+}  // namespace platform

@@ -1,0 +1,353 @@
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+#include "platform/builtin_font.h"
+#include "platform/web/browser_input.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int64_t FrameRate = 60;
+constexpr int64_t EventInterval = 1000;        // let the page's events in at least every millisecond
+constexpr int64_t IdleAfter = 30000;           // nothing new for this long: wait for the page
+constexpr int64_t LongestBlock = 250000;       // wake at least this often
+constexpr int64_t CursorPhaseLength = 266667;  // 16 frames on, 16 off, as the text modes blinked
+
+constexpr int64_t FramePeriod = 1000000 / FrameRate;
+int64_t FrameOf(int64_t micros) { return micros * FrameRate / 1000000; }
+int64_t FrameStart(int64_t frame) { return (frame * 1000000 + FrameRate - 1) / FrameRate; }
+
+// ImageData keeps red in the lowest byte of a little-endian pixel.
+constexpr PixelLayout CanvasLayout{0, 8, 16, 0xFF000000u};
+
+}  // namespace
+
+// ---- the page's side ----
+
+// clang-format off
+// Waits for a timer, or for a message through a channel (a turn of the
+// page's event loop without the clamping of short timers); an input event
+// ends a wakeable wait at once through Module.mbkWake.
+EM_ASYNC_JS(void, mbk_wait, (double milliseconds, int wakeable), {
+  await new Promise(resolve => {
+    let timer = 0;
+    const finish = () => {
+      if (Module.mbkWake === finish) Module.mbkWake = null;
+      if (timer) clearTimeout(timer);
+      resolve();
+    };
+    if (wakeable) Module.mbkWake = finish;
+    if (milliseconds > 0) {
+      timer = setTimeout(finish, milliseconds);
+    } else {
+      const channel = Module.mbkChannel || (Module.mbkChannel = new MessageChannel());
+      channel.port1.onmessage = finish;
+      channel.port2.postMessage(0);
+    }
+  });
+});
+
+EM_JS(void, mbk_wake, (), {
+  if (Module.mbkWake) Module.mbkWake();
+});
+
+EM_JS(void, mbk_present, (const char* selector, const uint32_t* pixels, int width, int height), {
+  const canvas = document.querySelector(UTF8ToString(selector));
+  if (!canvas) return;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+    if (Module.mbkFit) Module.mbkFit();
+  }
+  const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+  canvas.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
+  if (Module.mbkPresented) Module.mbkPresented();
+});
+
+// Where the canvas is on the page and how many canvas pixels one page pixel
+// is: [left, top, canvas pixels per page pixel across, down].
+EM_JS(void, mbk_canvas_box, (const char* selector, double* box), {
+  const canvas = document.querySelector(UTF8ToString(selector));
+  const r = canvas.getBoundingClientRect();
+  HEAPF64[box >> 3] = r.left;
+  HEAPF64[(box >> 3) + 1] = r.top;
+  HEAPF64[(box >> 3) + 2] = r.width > 0 ? canvas.width / r.width : 1;
+  HEAPF64[(box >> 3) + 3] = r.height > 0 ? canvas.height / r.height : 1;
+});
+
+// kind 0: no pointer; 1: the browser's arrow; 2: the 16 x 16 picture.
+EM_JS(void, mbk_pointer, (int kind, const uint32_t* picture, int hotX, int hotY), {
+  if (Module.mbkPointer)
+    Module.mbkPointer(kind, kind === 2 ? new Uint8ClampedArray(HEAPU8.buffer, picture, 16 * 16 * 4).slice() : null,
+                      hotX, hotY);
+});
+
+EM_JS(void, mbk_bell, (), {
+  if (Module.mbkBell) Module.mbkBell();
+});
+
+// True while a control of the page beside the canvas has the keyboard.
+EM_JS(int, mbk_typing_elsewhere, (), {
+  const e = document.activeElement;
+  return e && e !== document.body && e.tagName !== 'CANVAS' ? 1 : 0;
+});
+
+// clang-format on
+
+// ---- the host ----
+
+WebHost::WebHost(std::string canvas) : canvas_(std::move(canvas)), shownDisplay_(VisibleBytes, 0) {
+  start_ = emscripten_get_now();
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  emscripten_set_keydown_callback(window, this, true, &WebHost::OnKey);
+  emscripten_set_keyup_callback(window, this, true, &WebHost::OnKey);
+  emscripten_set_mousedown_callback(canvas_.c_str(), this, true, &WebHost::OnMouse);
+  emscripten_set_mousemove_callback(window, this, true, &WebHost::OnMouse);
+  emscripten_set_mouseup_callback(window, this, true, &WebHost::OnMouse);
+  emscripten_set_blur_callback(window, this, true, &WebHost::OnBlur);
+}
+
+WebHost::~WebHost() { emscripten_html5_remove_all_event_listeners(); }
+
+int64_t WebHost::Micros() const { return static_cast<int64_t>((emscripten_get_now() - start_) * 1000.0); }
+
+ClockReading WebHost::Now() {
+  const double ms = emscripten_date_now();
+  const auto seconds = static_cast<std::time_t>(std::floor(ms / 1000.0));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto micros = static_cast<int64_t>((ms - static_cast<double>(seconds) * 1000.0) * 1000.0);
+  ClockReading r;
+  r.year = local.tm_year + 1900;
+  r.month = local.tm_mon + 1;
+  r.day = local.tm_mday;
+  r.microsecondsSinceMidnight =
+      ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + std::clamp<int64_t>(micros, 0, 999999);
+  return r;
+}
+
+void WebHost::Attach(Machine& machine) {
+  if (machine_ == &machine) return;
+  machine_ = &machine;
+  mustPresent_ = true;
+  pointerKnown_ = false;
+  lastActivity_ = Micros();
+}
+
+// ---- events ----
+
+void WebHost::Noticed() {
+  inputArrived_ = true;
+  mbk_wake();
+}
+
+int WebHost::OnKey(int type, const EmscriptenKeyboardEvent* event, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  if (host.machine_ == nullptr || mbk_typing_elsewhere()) return 0;
+  BrowserKey key;
+  key.code = event->code;
+  key.key = event->key;
+  key.down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+  key.repeat = event->repeat;
+  key.ctrl = event->ctrlKey;
+  key.alt = event->altKey;
+  key.meta = event->metaKey;
+  const bool taken = TakeKey(*host.machine_, key);
+  host.Noticed();
+  return taken ? 1 : 0;
+}
+
+void WebHost::MovePointer(double clientX, double clientY) {
+  double box[4];
+  mbk_canvas_box(canvas_.c_str(), box);
+  const MouseReading to = DriverPosition(machine_->mode, (clientX - box[0]) * box[2], (clientY - box[1]) * box[3]);
+  const MouseReading now = machine_->mouse.Physical();
+  if (now.x != to.x || now.y != to.y) machine_->mouse.Moved(to.x, to.y);
+}
+
+int WebHost::OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {
+  auto& host = *static_cast<WebHost*>(self);
+  if (host.machine_ == nullptr) return 0;
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+    // Moves over the rest of the page only matter while a drag goes on.
+    host.MovePointer(event->clientX, event->clientY);
+    host.Noticed();
+    return 0;
+  }
+  uint16_t bit = 0;
+  if (event->button == 0) bit = 1;
+  if (event->button == 2) bit = 2;
+  if (event->button == 1) bit = 4;
+  if (bit == 0) return 0;
+  if (type == EMSCRIPTEN_EVENT_MOUSEUP && (host.buttons_ & bit) == 0) return 0;  // not pressed on the canvas
+  host.MovePointer(event->clientX, event->clientY);
+  host.buttons_ = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? (host.buttons_ | bit) : (host.buttons_ & ~bit);
+  host.machine_->mouse.ButtonsChanged(host.buttons_);
+  host.Noticed();
+  return 1;
+}
+
+int WebHost::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
+  // Keys and buttons let go while another window has the focus never
+  // reach the page: let them go here, so none stays held.
+  auto& host = *static_cast<WebHost*>(self);
+  if (host.machine_ == nullptr) return 0;
+  Keyboard& keyboard = host.machine_->keyboard;
+  if (keyboard.shiftFlags & shift::LeftShift) keyboard.ModifierUp(shift::LeftShift, scan::LeftShift);
+  if (keyboard.shiftFlags & shift::RightShift) keyboard.ModifierUp(shift::RightShift, scan::RightShift);
+  if (keyboard.shiftFlags & shift::Ctrl) keyboard.ModifierUp(shift::Ctrl, 0x1D);
+  if (keyboard.shiftFlags & shift::Alt) keyboard.ModifierUp(shift::Alt, 0x38);
+  if (host.buttons_ != 0) {
+    host.buttons_ = 0;
+    host.machine_->mouse.ButtonsChanged(0);
+  }
+  host.Noticed();
+  return 0;
+}
+
+// ---- the pointer ----
+
+void WebHost::UpdatePointer() {
+  const MouseDriver& mouse = machine_->mouse;
+  if (pointerKnown_ && mouse.changes == seenMouseChanges_ && machine_->mode == pointerMode_) return;
+  seenMouseChanges_ = mouse.changes;
+  pointerMode_ = machine_->mode;
+  pointerKnown_ = true;
+  if (!mouse.Visible()) {
+    mbk_pointer(0, nullptr, 0, 0);
+  } else if (machine_->mode != VideoMode::Graphics || IsEmptyPointer(mouse.shape)) {
+    mbk_pointer(1, nullptr, 0, 0);
+  } else {
+    const PointerPicture picture = PointerPictureOf(mouse.shape);
+    mbk_pointer(2, picture.data(), std::clamp<int>(mouse.shape.hotX, 0, 15), std::clamp<int>(mouse.shape.hotY, 0, 15));
+  }
+}
+
+// ---- presenting ----
+
+bool WebHost::CursorPhase(int64_t now) const { return (now / CursorPhaseLength) % 2 == 0; }
+
+bool WebHost::PresentIfChanged(int64_t now) {
+  const Machine& machine = *machine_;
+  const bool text = machine.mode == VideoMode::Text;
+  const bool cursorOn = text && machine.text.cursorVisible && CursorPhase(now);
+  bool changed = machine.mode != shownMode_;
+  if (!changed && text)
+    changed = machine.text.Cells() != shownText_ || machine.text.cursorRow != shownCursorRow_ ||
+              machine.text.cursorColumn != shownCursorColumn_ || machine.text.cursorVisible != shownCursorVisible_;
+  if (!changed && !text)
+    changed = machine.palette != shownPalette_ ||
+              std::memcmp(machine.display.data(), shownDisplay_.data(), VisibleBytes) != 0;
+  if (!changed && !mustPresent_ && cursorOn == shownCursorOn_) return false;
+  Present(cursorOn);
+  Remember(cursorOn);
+  lastPresent_ = now;
+  mustPresent_ = false;
+  return changed;
+}
+
+void WebHost::Remember(bool cursorOn) {
+  const Machine& machine = *machine_;
+  shownMode_ = machine.mode;
+  if (machine.mode == VideoMode::Text) {
+    shownText_ = machine.text.Cells();
+    shownCursorRow_ = machine.text.cursorRow;
+    shownCursorColumn_ = machine.text.cursorColumn;
+    shownCursorVisible_ = machine.text.cursorVisible;
+  } else {
+    shownPalette_ = machine.palette;
+    std::memcpy(shownDisplay_.data(), machine.display.data(), VisibleBytes);
+  }
+  shownCursorOn_ = cursorOn;
+}
+
+void WebHost::Present(bool cursorOn) {
+  // The picture at its own size; the page scales the canvas by whole
+  // multiples without smoothing.
+  const Machine& machine = *machine_;
+  const bool text = machine.mode == VideoMode::Text;
+  const int width = text ? TextScreenWidth : ScreenWidth;
+  const int height = text ? TextScreenHeight : ScreenHeight;
+  pixels_.resize(static_cast<size_t>(width) * height);
+  const PixelTarget target{pixels_.data(), width};
+  if (text)
+    RenderTextScreen(machine.text, BuiltinFont(), MapPalette(DefaultPalette(), CanvasLayout), cursorOn, target, 1);
+  else
+    ConvertAndScale(machine.display, MapPalette(machine.palette, CanvasLayout), target, 1);
+  mbk_present(canvas_.c_str(), pixels_.data(), width, height);
+}
+
+// ---- polling, frames and idling ----
+
+void WebHost::Yield(int64_t micros, bool wakeable) {
+  inputArrived_ = false;
+  mbk_wait(static_cast<double>(micros) / 1000.0, wakeable ? 1 : 0);
+  const int64_t now = Micros();
+  nextYield_ = now + EventInterval;
+  if (inputArrived_) {
+    lastActivity_ = now;
+    UpdatePointer();
+  }
+}
+
+void WebHost::Poll(Machine& machine) {
+  Attach(machine);
+  int64_t now = Micros();
+  // A change is looked for every millisecond and shown as soon as one frame
+  // period has passed since the last present: input answered within the
+  // frame, and never more than one present per frame. It is looked for
+  // before the page gets its turn, which may wait for the page's next frame.
+  if (now >= nextPresentCheck_) {
+    nextPresentCheck_ = now + EventInterval;
+    if (now - lastPresent_ >= FramePeriod && PresentIfChanged(now)) lastActivity_ = now;
+  }
+  // The page's events come in only while the program gives the page its
+  // turn; they go straight into the machine then. Right after an input the
+  // browser puts its next frame before other tasks, the message of the turn
+  // among them: the next input ends the turn too, so that the program
+  // answers it in time for that frame.
+  if (now >= nextYield_) {
+    Yield(0, true);
+    now = Micros();
+  }
+  UpdatePointer();
+  // A page cannot move the user's pointer: a position the program sets
+  // holds in the driver until the pointer next moves.
+  machine.mouse.pendingWarp.reset();
+  if (now - lastActivity_ >= IdleAfter) Block(now);
+}
+
+void WebHost::Block(int64_t now) {
+  int64_t wake = now + LongestBlock;
+  const Machine& machine = *machine_;
+  if (machine.mode == VideoMode::Text && machine.text.cursorVisible)
+    wake = std::min(wake, (now / CursorPhaseLength + 1) * CursorPhaseLength);
+  if (machine.timedWaitFlag != nullptr)
+    wake = std::min(wake, now + std::max<int64_t>(0, machine.timedWaitDeadline - Now().microsecondsSinceMidnight));
+  Yield(std::clamp<int64_t>(wake - now, 1000, LongestBlock), true);
+}
+
+void WebHost::WaitFrame(Machine& machine) {
+  Attach(machine);
+  int64_t now = Micros();
+  const int64_t frame = FrameOf(now);
+  if (PresentIfChanged(now)) lastActivity_ = now;
+  UpdatePointer();
+  const int64_t wait = FrameStart(frame + 1) - Micros();
+  Yield(std::max<int64_t>(0, wait), false);
+  // What the program draws now, at the start of the frame, is shown at the
+  // first poll after it.
+  nextPresentCheck_ = 0;
+}
+
+void WebHost::Bell() { mbk_bell(); }
+
+}  // namespace platform

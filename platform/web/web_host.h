@@ -1,0 +1,83 @@
+// The page: the display memory (through the colour registers) or the text
+// screen drawn into a <canvas>, the page's mouse and key events in. Only
+// this folder knows the browser.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/present.h"
+
+struct EmscriptenKeyboardEvent;
+struct EmscriptenMouseEvent;
+struct EmscriptenFocusEvent;
+
+namespace platform {
+
+class WebHost : public Host {
+ public:
+  // Listens to the canvas named by the CSS selector (mouse buttons go down
+  // on it; moves and releases are followed on the whole page, so a drag
+  // that leaves the canvas still ends) and to the page's keys.
+  explicit WebHost(std::string canvas);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  void Poll(Machine& machine) override;
+  void WaitFrame(Machine& machine) override;
+  void Bell() override;
+  ClockReading Now() override;
+
+ private:
+  static int OnKey(int type, const EmscriptenKeyboardEvent* event, void* self);
+  static int OnMouse(int type, const EmscriptenMouseEvent* event, void* self);
+  static int OnBlur(int type, const EmscriptenFocusEvent* event, void* self);
+
+  int64_t Micros() const;
+  void Attach(Machine& machine);
+  void MovePointer(double clientX, double clientY);
+  void UpdatePointer();
+  bool PresentIfChanged(int64_t now);
+  void Present(bool cursorOn);
+  void Remember(bool cursorOn);
+  bool CursorPhase(int64_t now) const;
+  void Block(int64_t now);
+  // Gives the page its turn: waits up to `micros` (0: only lets pending
+  // events in), ended early by an input event when `wakeable`.
+  void Yield(int64_t micros, bool wakeable);
+  // Something came in: the program has work again.
+  void Noticed();
+
+  std::string canvas_;
+  Machine* machine_ = nullptr;
+  double start_ = 0;  // the page's clock at creation, milliseconds
+
+  // Polling and idling.
+  int64_t nextYield_ = 0;
+  int64_t lastActivity_ = 0;
+  int64_t nextPresentCheck_ = 0;
+  int64_t lastPresent_ = -1000000;
+  bool inputArrived_ = false;
+
+  // What the canvas shows now, to tell whether the machine changed it.
+  bool mustPresent_ = true;
+  std::vector<uint8_t> shownDisplay_;
+  Palette shownPalette_{};
+  VideoMode shownMode_ = VideoMode::Text;
+  std::array<TextCell, TextColumns * TextRows> shownText_{};
+  int shownCursorRow_ = -1, shownCursorColumn_ = -1;
+  bool shownCursorVisible_ = false, shownCursorOn_ = false;
+  std::vector<uint32_t> pixels_;
+
+  // The pointer.
+  uint32_t seenMouseChanges_ = 0;
+  bool pointerKnown_ = false;
+  VideoMode pointerMode_ = VideoMode::Text;
+  uint16_t buttons_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,572 @@
+// The editor's web page in a real Chromium, driven by puppeteer-core: the
+// start screen against the window's reference frame (the canvas and what
+// the page paints at 2x), a click and a fast drag checked by pixels, the
+// refused save without MOMBAK and its bell, a level saved, the browser
+// closed and started again on the same profile, the level in the load
+// listing (the text screen read back through the built-in font), loaded
+// back, and its files read from the page byte for byte; help, the test
+// view, a block's explanation, the menu, B, C and shift joining, each back
+// to the screen it left; levels added from disk (a damaged one and a name
+// the prompt cannot take refused), a download of the pair, and Q with the
+// start again, then the screen at 3x on a larger page. Each check prints a
+// line, and the last line counts them.
+// Usage: node browser_test.mjs SITE-FOLDER SOURCE-FOLDER NATIVE-BUILD
+// (the native build's data/ and built-in font are what the page was made of)
+// CHROMIUM names the browser when it is not `chromium` on PATH.
+import {execFileSync} from 'node:child_process';
+import {existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import puppeteer from 'puppeteer-core';
+import {serve} from '../../scripts/serve-web.mjs';
+import {readPng} from './png.mjs';
+
+const [site, source, native] = process.argv.slice(2);
+const data = join(native, 'data');
+const chromium = process.env.CHROMIUM || findOnPath('chromium');
+if (!chromium) {
+  console.log('SKIP: chromium is not installed (make test installs it)');
+  process.exit(77);
+}
+
+function findOnPath(name) {
+  try {
+    return execFileSync('sh', ['-c', `command -v ${name}`], {encoding: 'utf8'}).trim() || null;
+  } catch {
+    return null;
+  }
+}
+
+// ---- results ----
+
+let passed = 0, failed = 0;
+function check(name, ok, detail = '') {
+  if (ok) {
+    passed++;
+    console.log(`ok - ${name}`);
+  } else {
+    failed++;
+    console.log(`FAIL - ${name}${detail ? ': ' + detail : ''}`);
+  }
+  return ok;
+}
+
+// ---- the browser ----
+
+const work = mkdtempSync(join(tmpdir(), 'mbkedit-web-'));
+const profile = join(work, 'profile');
+const downloads = join(work, 'downloads');
+const {server, url} = await serve(site);
+
+async function launch() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: chromium, headless: true, userDataDir: profile, args});
+  const page = await browser.newPage();
+  page.on('pageerror', error => console.log('page error:', error.message));
+  page.on('console', message => {
+    if (message.type() === 'error') console.log('page console:', message.text());
+  });
+  await page.setViewport({width: 1000, height: 700});
+  // The tones the page starts, as the bell makes them.
+  await page.evaluateOnNewDocument(() => {
+    window.testTones = [];
+    const start = OscillatorNode.prototype.start, stop = OscillatorNode.prototype.stop;
+    OscillatorNode.prototype.start = function(...args) {
+      window.testTones.push({type: this.type, frequency: this.frequency.value, at: this.context.currentTime});
+      return start.apply(this, args);
+    };
+    OscillatorNode.prototype.stop = function(when) {
+      const tone = window.testTones.at(-1);
+      if (tone) tone.length = when - tone.at;
+      return stop.call(this, when);
+    };
+  });
+  return {browser, page};
+}
+
+async function open(page) {
+  await page.goto(url);
+  await page.waitForFunction(() => window.mbkFirstFrameAt !== undefined, {timeout: 15000});
+  await settle(page);
+}
+
+// Waits until the canvas has not changed for a while (the editor idles),
+// 3 s at most. The text cursor blinks every 267 ms.
+async function settle(page, quiet = 150) {
+  await page.evaluate(quiet => new Promise(done => {
+    let seen = window.mbkPresents, since = performance.now();
+    const until = since + 3000;
+    const look = () => {
+      if (performance.now() > until) return done();
+      if (window.mbkPresents !== seen) {
+        seen = window.mbkPresents;
+        since = performance.now();
+      }
+      if (performance.now() - since >= quiet) done();
+      else setTimeout(look, 10);
+    };
+    look();
+  }), quiet);
+}
+
+async function waitForMode(page, width) {
+  await page.waitForFunction(w => document.getElementById('screen').width === w, {timeout: 15000}, width);
+  await settle(page);
+}
+
+// The canvas's own pixels as RGB.
+async function canvasPixels(page) {
+  const {width, height, rgba} = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return {width: c.width, height: c.height, rgba: btoa(text)};
+  });
+  return {width, height, rgb: Buffer.from(rgba, 'base64')};
+}
+
+// The canvas once `wanted` holds of it, or as it is after `timeout` ms: a
+// machine under load may take its time to answer.
+async function canvasWhen(page, wanted, timeout = 5000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const picture = await canvasPixels(page);
+    if (wanted(picture) || Date.now() > until) return picture;
+    await new Promise(r => setTimeout(r, 30));
+  }
+}
+const sameAs = (reference, area) => picture => differences(picture, reference, 1, area).count === 0;
+const otherThan = reference => picture => differences(picture, reference).count > 0;
+
+// What the page paints: the canvas on the screen, as a screenshot.
+async function paintedPixels(page) {
+  const box = await (await page.$('#screen')).boundingBox();
+  const shot = await page.screenshot({clip: box, type: 'png'});
+  return readPng(Buffer.from(shot));
+}
+
+// Pixels that differ, in the area {left, top, right, bottom} (exclusive)
+// of the reference, the whole of it unless told.
+function differences(picture, reference, scale = 1, area = null) {
+  let count = 0, first = null;
+  const {left, top, right, bottom} = area ?? {left: 0, top: 0, right: reference.width, bottom: reference.height};
+  for (let y = top * scale; y < bottom * scale; ++y)
+    for (let x = left * scale; x < right * scale; ++x) {
+      const a = (y * picture.width + x) * 3, b = ((y / scale | 0) * reference.width + (x / scale | 0)) * 3;
+      if (picture.rgb[a] !== reference.rgb[b] || picture.rgb[a + 1] !== reference.rgb[b + 1] ||
+          picture.rgb[a + 2] !== reference.rgb[b + 2]) {
+        count++;
+        first ??= `first at (${x}, ${y})`;
+      }
+    }
+  return {count, first};
+}
+
+// The 6 x 6 pixels at the heart of a 10 x 10 picture whose top-left is (x, y).
+function heart(picture, x, y) {
+  const out = [];
+  for (let dy = 2; dy < 8; ++dy)
+    for (let dx = 2; dx < 8; ++dx) {
+      const at = ((y + dy) * picture.width + x + dx) * 3;
+      out.push(picture.rgb[at], picture.rgb[at + 1], picture.rgb[at + 2]);
+    }
+  return out.join(',');
+}
+
+const cellX = column => 10 * (column - 1), cellY = row => 10 * (row - 1);
+const selectorSlot = block => [10 * block, 189];
+
+// A page pixel of a point of the 320 x 200 screen (the middle of it).
+async function pagePoint(page, x, y) {
+  const box = await (await page.$('#screen')).boundingBox();
+  return [box.x + (x + 0.5) * box.width / 320, box.y + (y + 0.5) * box.height / 200];
+}
+
+async function clickScreen(page, x, y, button = 'left') {
+  const [px, py] = await pagePoint(page, x, y);
+  await page.mouse.click(px, py, {button});
+  await settle(page);
+}
+
+// The files the level should be: the painted cells hold block 1, MOMBAK
+// stands at (column, row).
+function expectedLevel(painted, mombak) {
+  const lvl = Buffer.alloc(493);
+  for (const [column, row] of painted) lvl[(row - 2) * 29 + (column - 2)] = 1;
+  const cre = Buffer.alloc(8);
+  cre.writeInt16LE(1, 0);
+  cre.writeInt16LE(mombak[0], 2);
+  cre.writeInt16LE(mombak[1], 4);
+  cre.writeInt16LE(1, 6);
+  return {lvl, cre};
+}
+
+async function readFromPage(page, name) {
+  const bytes = await page.evaluate(name => {
+    try {
+      return Array.from(Module.FS.readFile('/levels/' + name));
+    } catch {
+      return null;
+    }
+  }, name);
+  return bytes && Buffer.from(bytes);
+}
+
+// The text screen read back from the canvas, a string per row: each 8 x 16
+// cell's glyph (every other line, lit or not) looked up in the built-in
+// font the page draws with.
+const glyphs = (() => {
+  const table = readFileSync(join(native, 'generated/builtin_font.cpp'), 'utf8');
+  const bytes = [...table.slice(table.indexOf('{{')).matchAll(/0x([0-9A-Fa-f]{2})/g)].map(m => parseInt(m[1], 16));
+  const byPattern = new Map();
+  for (let code = 255; code >= 0; --code) {
+    if (code >= 32 && code < 127 || !byPattern.has(bytes.slice(code * 8, code * 8 + 8).join()))
+      byPattern.set(bytes.slice(code * 8, code * 8 + 8).join(), code);
+  }
+  return byPattern;
+})();
+
+function textRows(picture) {
+  if (picture.width !== 640 || picture.height !== 400) return [];
+  const rows = [];
+  for (let row = 0; row < 25; ++row) {
+    let text = '';
+    for (let column = 0; column < 80; ++column) {
+      const pattern = [];
+      for (let line = 0; line < 8; ++line) {
+        let bits = 0;
+        for (let bit = 0; bit < 8; ++bit) {
+          const at = ((row * 16 + line * 2) * 640 + column * 8 + bit) * 3;
+          if (picture.rgb[at] || picture.rgb[at + 1] || picture.rgb[at + 2]) bits |= 0x80 >> bit;
+        }
+        pattern.push(bits);
+      }
+      const code = glyphs.get(pattern.join());
+      text += code >= 32 && code < 127 ? String.fromCharCode(code) : code === undefined ? '?' : ' ';
+    }
+    rows.push(text.trimEnd());
+  }
+  return rows;
+}
+
+// Waits until the text screen shows `wanted`; returns its rows.
+async function waitForText(page, wanted, timeout = 10000) {
+  const until = Date.now() + timeout;
+  let rows = [];
+  while (Date.now() < until) {
+    rows = textRows(await canvasPixels(page));
+    if (rows.some(row => row.includes(wanted))) return rows;
+    await new Promise(r => setTimeout(r, 50));
+  }
+  throw new Error(`the text screen never showed "${wanted}":\n${rows.join('\n')}`);
+}
+
+// A checked-in frame (colour numbers, as runs) as the window shows it:
+// through the palette file's 6-bit colours, widened as the window does.
+function windowFrame(name) {
+  const palette = readFileSync(join(data, 'MAIN.PAL'));
+  const expand = v => Math.floor(((v & 63) * 255 + 31) / 63);
+  const lines = readFileSync(join(source, 'tests/editor/frames', name + '.frame'), 'utf8').trim().split('\n');
+  if (lines[0] !== 'mbkedit frame 320x200 runs') throw new Error(name + '.frame is not a frame file');
+  const rgb = Buffer.alloc(320 * 200 * 3);
+  let at = 0;
+  for (const line of lines.slice(1)) {
+    const [colour, count] = line.split(' ').map(Number);
+    for (let i = 0; i < count; ++i, ++at)
+      for (let c = 0; c < 3; ++c) rgb[at * 3 + c] = expand(palette[colour * 3 + c]);
+  }
+  if (at !== 320 * 200) throw new Error(`${name}.frame holds ${at} pixels`);
+  return {width: 320, height: 200, rgb};
+}
+
+const reference = windowFrame('startup_blocks');
+const painted = [[3, 3]];
+for (let column = 5; column <= 24; ++column) painted.push([column, 8]);
+const mombak = [12, 14];
+const expected = expectedLevel(painted, mombak);
+let afterEditing = null;
+
+try {
+  // ---- the first browser ----
+  let {browser, page} = await launch();
+  await open(page);
+
+  const start = await canvasWhen(page, sameAs(reference));
+  const canvasDiff = differences(start, reference);
+  check('the start screen on the canvas is the reference frame',
+        start.width === 320 && start.height === 200 && canvasDiff.count === 0,
+        `${start.width} x ${start.height}, ${canvasDiff.count} pixels differ, ${canvasDiff.first}`);
+  const shown = await paintedPixels(page);
+  const shownDiff = differences(shown, reference, 2);
+  check('the page paints the start screen at 2x without smoothing',
+        shown.width === 640 && shown.height === 400 && shownDiff.count === 0,
+        `${shown.width} x ${shown.height}, ${shownDiff.count} pixels differ, ${shownDiff.first}`);
+
+  // A click paints the chosen block (1, as at start) into the cell.
+  const block = heart(start, ...selectorSlot(1));
+  await clickScreen(page, cellX(3) + 5, cellY(3) + 5);
+  let now = await canvasWhen(page, p => heart(p, cellX(3), cellY(3)) === block);
+  check('a click paints the chosen block into its cell',
+        heart(now, cellX(3), cellY(3)) === block && heart(start, cellX(3), cellY(3)) !== block);
+
+  // A drag across twenty cells in one move of the pointer paints each.
+  {
+    const [x0, y0] = await pagePoint(page, cellX(5) + 5, cellY(8) + 5);
+    const [x1, y1] = await pagePoint(page, cellX(24) + 5, cellY(8) + 5);
+    await page.mouse.move(x0, y0);
+    await page.mouse.down();
+    await page.mouse.move(x1, y1, {steps: 1});
+    await page.mouse.up();
+    now = await canvasWhen(page, p => heart(p, cellX(24), cellY(8)) === block);
+    await settle(page);
+    now = await canvasPixels(page);
+    const gaps = [];
+    for (let column = 5; column <= 24; ++column)
+      if (heart(now, cellX(column), cellY(8)) !== block) gaps.push(column);
+    const above = heart(now, cellX(10), cellY(7)) === heart(start, cellX(10), cellY(7));
+    check('a fast drag paints every cell it crosses and nothing beside', gaps.length === 0 && above,
+          gaps.length ? `columns not painted: ${gaps.join(' ')}` : 'the row above changed');
+  }
+
+  // Saving without MOMBAK is refused with the bell.
+  {
+    const before = await canvasPixels(page);
+    await page.keyboard.press('KeyS');
+    await settle(page);
+    const refused = otherThan(before)(await canvasWhen(page, otherThan(before)));
+    const tones = await page.evaluate(() => window.testTones);
+    await page.keyboard.press('KeyX');
+    await settle(page);
+    check('a save without MOMBAK says so and rings the bell: a short tone',
+          refused && tones.length === 1 && tones[0].length > 0 && tones[0].length <= 0.2, JSON.stringify(tones));
+    const back = differences(await canvasWhen(page, sameAs(before)), before);
+    check('a key closes the refusal', back.count === 0, `${back.count} pixels differ, ${back.first}`);
+  }
+
+  // MOMBAK, then the save.
+  await page.keyboard.press('KeyM');
+  await settle(page);
+  await clickScreen(page, cellX(mombak[0]) + 5, cellY(mombak[1]) + 5);
+  const mombakCell = p => heart(p, cellX(mombak[0]), cellY(mombak[1]));
+  const withMombak = await canvasWhen(page, p => mombakCell(p) !== mombakCell(start));
+  check('MOMBAK is placed on the grid',
+        heart(withMombak, cellX(mombak[0]), cellY(mombak[1])) !== heart(start, cellX(mombak[0]), cellY(mombak[1])));
+  // Back to placing blocks, where the level loaded later is shown too.
+  await page.keyboard.press('KeyM');
+  await settle(page);
+  afterEditing = await canvasPixels(page);
+  await page.keyboard.press('KeyS');
+  await waitForMode(page, 640);
+  await waitForText(page, 'Save field to file');
+  await page.keyboard.type('webtest');
+  await page.keyboard.press('Enter');
+  // A key pressed before this would not count as the one it asks for.
+  await waitForText(page, 'Saving field completed');
+  const listed = await page.evaluate(() => [...document.querySelectorAll('#levels option')].map(o => o.value));
+  check('the saved level is listed beside the canvas', listed.includes('webtest'), `listed: ${listed.join(', ')}`);
+  await page.keyboard.press('KeyX');  // "Press any key"
+  await waitForMode(page, 320);
+  await browser.close();
+
+  // ---- the browser again, on the same profile ----
+  ({browser, page} = await launch());
+  await open(page);
+  const again = await canvasWhen(page, sameAs(reference));
+  check('after the browser is started again the editor starts afresh', differences(again, reference).count === 0);
+  const lvl = await readFromPage(page, 'webtest.lvl');
+  const cre = await readFromPage(page, 'webtest.cre');
+  check('the level file survived the browser, byte for byte', lvl && lvl.equals(expected.lvl),
+        lvl ? `${lvl.length} bytes` : 'missing');
+  check('the creature file survived the browser, byte for byte', cre && cre.equals(expected.cre),
+        cre ? `${cre.toString('hex')}` : 'missing');
+  const hidden = await page.evaluate(() => Module.FS.readdir('/levels').filter(n => n.startsWith('.') && n.length > 2));
+  check('no temporary of the save is left in the level folder', hidden.length === 0, hidden.join(' '));
+
+  await page.keyboard.press('KeyL');
+  await waitForMode(page, 640);
+  const listing = await waitForText(page, 'webtest.lvl').catch(error => error.message.split('\n'));
+  check('the load listing shows the level kept in the browser', listing.some(row => /\bwebtest\.lvl\b/.test(row)),
+        listing.join(' | '));
+  await page.keyboard.type('webtest');
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'creature datafile');
+  await page.keyboard.press('KeyY');
+  await waitForText(page, 'Loading field completed');
+  await page.keyboard.press('KeyX');  // "Press any key"
+  await waitForMode(page, 320);
+  // The grid only: the placing mode is not part of a level.
+  const grid = {left: cellX(2), top: cellY(2), right: cellX(31) + 1, bottom: cellY(19) + 1};
+  const loaded = await canvasWhen(page, sameAs(afterEditing, grid));
+  const loadedDiff = differences(loaded, afterEditing, 1, grid);
+  check('the level loads back as it was edited', loadedDiff.count === 0,
+        `${loadedDiff.count} pixels differ, ${loadedDiff.first}`);
+
+  // ---- the rest of the editor, each time back to the screen it left ----
+  {
+    const same = async (before, what) => {
+      const d = differences(await canvasWhen(page, sameAs(before)), before);
+      return check(what, d.count === 0, `${d.count} pixels differ, ${d.first}`);
+    };
+    let before = await canvasPixels(page);
+    await page.keyboard.press('KeyH');
+    await waitForMode(page, 640);
+    await page.keyboard.press('PageDown');
+    await page.keyboard.press('Escape');
+    await waitForMode(page, 320);
+    await same(before, 'help opens on the text screen and Escape comes back');
+
+    await page.keyboard.press('KeyT');
+    await settle(page);
+    const view = differences(await canvasWhen(page, otherThan(before)), before);
+    await page.keyboard.press('KeyX');
+    await settle(page);
+    check('the test view shows the level alone', view.count > 0);
+    await same(before, 'a key ends the test view');
+
+    await clickScreen(page, ...selectorSlot(2).map(v => v + 5), 'right');
+    const info = differences(await canvasWhen(page, otherThan(before)), before);
+    await page.keyboard.press('KeyX');
+    await settle(page);
+    check('a right click on the selector bar explains the block', info.count > 0);
+    await same(before, 'a key closes the explanation');
+
+    await clickScreen(page, 20, 4);
+    const menu = differences(await canvasWhen(page, otherThan(before)), before);
+    await page.keyboard.press('Escape');
+    await settle(page);
+    check('the MENU button opens the menu', menu.count > 0);
+    await same(before, 'Escape leaves the menu');
+
+    // B: a typed block number becomes the one painted.
+    await page.keyboard.press('KeyB');
+    await settle(page);
+    await page.keyboard.type('3');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    await clickScreen(page, cellX(20) + 5, cellY(12) + 5);
+    before = await canvasWhen(page, p => heart(p, cellX(20), cellY(12)) === heart(p, ...selectorSlot(3)));
+    check('B chooses a block by its number', heart(before, cellX(20), cellY(12)) === heart(before, ...selectorSlot(3)));
+
+    // C: every block 1 becomes a 5.
+    await page.keyboard.press('KeyC');
+    await waitForMode(page, 640);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    await page.keyboard.type('5');
+    await page.keyboard.press('Enter');
+    await waitForMode(page, 320);
+    const allFive = p => painted.every(([column, row]) => heart(p, cellX(column), cellY(row)) === heart(p, ...selectorSlot(5)));
+    const converted = await canvasWhen(page, allFive);
+    const five = heart(converted, ...selectorSlot(5));
+    const unconverted = painted.filter(([column, row]) => heart(converted, cellX(column), cellY(row)) !== five);
+    check('C converts every block of one number into another',
+          unconverted.length === 0 && heart(converted, cellX(20), cellY(12)) === heart(converted, ...selectorSlot(3)),
+          `${unconverted.length} cells not converted`);
+
+    // Shift joins walls: a vertical run with the horizontal wall chosen
+    // (block 1 after B 1) comes out as vertical pieces.
+    await page.keyboard.press('KeyB');
+    await settle(page);
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    const [x0, y0] = await pagePoint(page, cellX(27) + 5, cellY(3) + 5);
+    const [x1, y1] = await pagePoint(page, cellX(27) + 5, cellY(7) + 5);
+    await page.keyboard.down('ShiftLeft');
+    await page.mouse.move(x0, y0);
+    await page.mouse.down();
+    await page.mouse.move(x1, y1, {steps: 1});
+    await page.mouse.up();
+    await page.keyboard.up('ShiftLeft');
+    await settle(page);
+    const joinedUp = p => [4, 5, 6].every(row => heart(p, cellX(27), cellY(row)) === heart(p, ...selectorSlot(2)));
+    const joined = await canvasWhen(page, joinedUp);
+    const vertical = heart(joined, ...selectorSlot(2));
+    const straight = [4, 5, 6].filter(row => heart(joined, cellX(27), cellY(row)) === vertical);
+    check('painting with shift held joins the walls', straight.length === 3,
+          `rows ${straight.join(' ')} of 4 5 6 are vertical pieces`);
+  }
+
+  // ---- files from disk ----
+  {
+    const disk = join(work, 'disk');
+    execFileSync('mkdir', ['-p', disk]);
+    const added = expectedLevel([[2, 2], [30, 18]], [2, 18]);
+    writeFileSync(join(disk, 'fromdisk.lvl'), added.lvl);
+    writeFileSync(join(disk, 'fromdisk.cre'), added.cre);
+    const bad = Buffer.from(added.lvl);
+    bad[100] = 99;
+    writeFileSync(join(disk, 'damaged.lvl'), bad);
+    writeFileSync(join(disk, 'two.dots.lvl'), added.lvl);
+    const input = await page.$('#add');
+    await input.uploadFile(join(disk, 'damaged.lvl'), join(disk, 'two.dots.lvl'), join(disk, 'fromdisk.lvl'));
+    await page.waitForFunction(() => /Nothing was added/.test(document.getElementById('status').textContent),
+                               {timeout: 5000}).catch(() => {});
+    const refusal = await page.evaluate(() => document.getElementById('status').textContent);
+    const none = (await readFromPage(page, 'damaged.lvl')) === null && (await readFromPage(page, 'fromdisk.lvl')) === null;
+    check('a damaged level file and a name the load prompt cannot take are refused, and nothing is added',
+          none && (await readFromPage(page, 'two.dots.lvl')) === null &&
+              /damaged\.lvl: offset 100 holds 99/.test(refusal) && /two\.dots\.lvl: the load prompt/.test(refusal),
+          refusal);
+    await input.uploadFile(join(disk, 'fromdisk.lvl'), join(disk, 'fromdisk.cre'));
+    await page.waitForFunction(() => [...document.querySelectorAll('#levels option')].some(o => o.value === 'fromdisk'),
+                               {timeout: 5000}).catch(() => {});
+    const lvlIn = await readFromPage(page, 'fromdisk.lvl'), creIn = await readFromPage(page, 'fromdisk.cre');
+    check('level files from disk go into the folder whole', lvlIn?.equals(added.lvl) && creIn?.equals(added.cre));
+  }
+
+  // ---- the download of the pair ----
+  {
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await page.select('#levels', 'webtest');
+    await page.click('#download');
+    const done = () => ['webtest.lvl', 'webtest.cre'].every(n => existsSync(join(downloads, n))) &&
+                       !readdirSync(downloads).some(n => n.endsWith('.crdownload'));
+    for (let i = 0; i < 100 && !done(); ++i) await new Promise(r => setTimeout(r, 50));
+    const got = done() ? [readFileSync(join(downloads, 'webtest.lvl')), readFileSync(join(downloads, 'webtest.cre'))]
+                       : null;
+    if (!done()) console.log('page status:', await page.evaluate(() => document.getElementById('status').textContent));
+    check('the download gives both files of the level, byte for byte',
+          got && got[0].equals(expected.lvl) && got[1].equals(expected.cre),
+          existsSync(downloads) ? `downloaded: ${readdirSync(downloads).join(', ')}` : 'nothing downloaded');
+  }
+
+  // ---- Q, and the start again ----
+  await page.keyboard.press('KeyQ');
+  await page.waitForFunction(() => document.getElementById('ended').classList.contains('shown'), {timeout: 5000})
+      .catch(() => {});
+  const end = await page.evaluate(() => ({
+    shown: document.getElementById('ended').classList.contains('shown'),
+    text: document.getElementById('ended-text').textContent,
+    status: window.mbkExitStatus,
+  }));
+  check('Q ends the editor and the page says so', end.shown && end.status === 0 && /has ended/.test(end.text),
+        JSON.stringify(end));
+  await Promise.all([page.waitForNavigation(), page.click('#restart')]);
+  await page.waitForFunction(() => window.mbkFirstFrameAt !== undefined, {timeout: 15000});
+  await settle(page);
+  check('the editor starts again from the page', sameAs(reference)(await canvasWhen(page, sameAs(reference))));
+  // A larger page: the largest whole multiple that fits, 3x here.
+  await page.setViewport({width: 1400, height: 900});
+  await page.waitForFunction(() => document.getElementById('screen').style.width === '960px', {timeout: 5000})
+      .catch(() => {});
+  const larger = await paintedPixels(page);
+  const largerDiff = differences(larger, reference, 3);
+  check('a larger page shows the screen at 3x without smoothing',
+        larger.width === 960 && larger.height === 600 && largerDiff.count === 0,
+        `${larger.width} x ${larger.height}, ${largerDiff.count} pixels differ, ${largerDiff.first}`);
+  await browser.close();
+} catch (error) {
+  check('the browser session ran to its end', false, error.stack);
+} finally {
+  server.close();
+  rmSync(work, {recursive: true, force: true});
+}
+
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
