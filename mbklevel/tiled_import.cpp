@@ -250,22 +250,32 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
     auto found = object.find(key);
     return found != object.end() && found->is_number() ? found->get<double>() : otherwise;
   };
+  // A whole number in int's range; any other number reads as -1, which no
+  // size or id may be, so the checks refuse it instead of a cast wrapping it.
+  const auto whole = [&number](const json& object, const char* key) {
+    const double value = number(object, key);
+    if (!std::isfinite(value) || value != std::floor(value) || value < -2147483648.0 || value > 2147483647.0) return -1;
+    return static_cast<int>(value);
+  };
   const auto string = [](const json& object, const char* key) {
     auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
   };
   TiledMap map;
   map.orientation = string(root, "orientation");
-  map.width = static_cast<int>(number(root, "width"));
-  map.height = static_cast<int>(number(root, "height"));
-  map.tileWidth = static_cast<int>(number(root, "tilewidth"));
-  map.tileHeight = static_cast<int>(number(root, "tileheight"));
+  map.width = whole(root, "width");
+  map.height = whole(root, "height");
+  map.tileWidth = whole(root, "tilewidth");
+  map.tileHeight = whole(root, "tileheight");
   map.infinite = root.contains("infinite") && root["infinite"].is_boolean() && root["infinite"].get<bool>();
 
   if (root.contains("tilesets") && root["tilesets"].is_array()) {
     for (const json& entry : root["tilesets"]) {
       if (!entry.is_object()) continue;
-      TiledTileset tileset{static_cast<uint32_t>(number(entry, "firstgid")), string(entry, "name")};
+      const double firstGid = number(entry, "firstgid");
+      // A first GID that no tile number can have finds no tile.
+      const bool usable = firstGid >= 0 && firstGid <= 4294967295.0 && firstGid == std::floor(firstGid);
+      TiledTileset tileset{usable ? static_cast<uint32_t>(firstGid) : 0u, string(entry, "name")};
       if (const std::string source = string(entry, "source"); !source.empty()) {
         auto name = ExternalTilesetName(files, folder / source);
         if (!name) return Fail(name.error());
@@ -281,8 +291,7 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
       if (!node.is_object()) continue;
       const std::string kind = string(node, "type");
       if (kind == "tilelayer") {
-        TileLayer layer{string(node, "name"), static_cast<int>(number(node, "width")),
-                        static_cast<int>(number(node, "height"))};
+        TileLayer layer{string(node, "name"), whole(node, "width"), whole(node, "height")};
         const auto data = node.find("data");
         if (data == node.end()) {
           layer.gids = std::vector<uint32_t>{};
@@ -308,7 +317,7 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
           for (const json& entry : node["objects"]) {
             if (!entry.is_object()) continue;
             TiledObject object;
-            object.id = static_cast<int>(number(entry, "id"));
+            object.id = whole(entry, "id");
             if (entry.contains("gid") && entry["gid"].is_number_unsigned() &&
                 entry["gid"].get<uint64_t>() <= 0xFFFFFFFFu)
               object.gid = entry["gid"].get<uint32_t>();
@@ -391,8 +400,10 @@ Result<editor::Level> LevelFromMap(const TiledMap& map) {
       return Fail(Error{named + " is off the 10-pixel grid (x " + std::to_string(object.x) + ", y " +
                         std::to_string(object.y) + ", " + std::to_string(object.width) + " x " +
                         std::to_string(object.height) + ", turned " + std::to_string(object.rotation) + ")"});
-    const int column = static_cast<int>(object.x) / 10 + FirstColumn;
-    const int row = static_cast<int>(object.y) / 10 + 1;
+    // Far off the field, a position would not fit an int.
+    const bool near = std::abs(object.x) < 1e6 && std::abs(object.y) < 1e6;
+    const int column = near ? static_cast<int>(object.x) / 10 + FirstColumn : 0;
+    const int row = near ? static_cast<int>(object.y) / 10 + 1 : 0;
     if (!InGrid(column, row)) return Fail(Error{named + " lies outside the field"});
     const auto type = static_cast<int16_t>(local + 1);
     if (type == Mombak) {

@@ -324,6 +324,16 @@ TEST_F(TiledMapTest, BrokenFilesAreRefusedNotCrashedOn) {
         "{\"type\": \"map\", \"layers\": [{\"type\": \"tilelayer\", \"data\": [-1]}]}",
         "{\"type\": \"map\", \"layers\": [{\"type\": \"tilelayer\", \"data\": \"!!\", \"encoding\": \"base64\"}]}"})
     EXPECT_FALSE(FromTmj(text)) << text;
+  // Numbers no int can hold, where sizes, ids, first GIDs and positions go:
+  // refused by the checks, never cast (a cast of one is undefined, which the
+  // fuzz build's sanitizer reports; its corpus keeps the map that showed it).
+  for (const char* text :
+       {"{\"type\": \"map\", \"width\": 1e30, \"height\": -1e30, \"tilewidth\": 1e300, \"tileheight\": 10}",
+        "{\"type\": \"map\", \"layers\": [{\"type\": \"tilelayer\", \"width\": 29, \"height\": 1.66667e30}]}",
+        "{\"type\": \"map\", \"tilesets\": [{\"firstgid\": -5e20, \"name\": \"blocks\"}]}",
+        "{\"type\": \"map\", \"layers\": [{\"type\": \"objectgroup\", \"objects\": [{\"id\": 9e99, \"gid\": 22, "
+        "\"x\": 1e30, \"y\": -1e30}]}]}"})
+    EXPECT_FALSE(FromTmj(text)) << text;
 }
 
 TEST_F(TiledMapTest, ImportWritesThePairAndReplacesOneOnlyWhenForced) {
