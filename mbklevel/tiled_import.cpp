@@ -243,7 +243,9 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
   using nlohmann::json;
   const json root = json::parse(text, nullptr, false);
   if (root.is_discarded()) return Fail(Error{"not JSON"});
-  if (!root.is_object() || root.value("type", "") != "map")
+  // value() would throw on a "type" that is not a string.
+  const auto type = root.is_object() ? root.find("type") : root.end();
+  if (type == root.end() || !type->is_string() || type->get<std::string>() != "map")
     return Fail(Error{"not a Tiled map (no \"type\": \"map\")"});
   // A field of the wrong kind reads as missing, and the checks name it.
   const auto number = [](const json& object, const char* key, double otherwise = 0) {

@@ -320,7 +320,7 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
 TEST_F(TiledMapTest, BrokenFilesAreRefusedNotCrashedOn) {
   for (const char* text : {"", "<map", "<notamap/>", "<map width=\"x\"/>"}) EXPECT_FALSE(FromTmx(text)) << text;
   for (const char* text :
-       {"", "{", "[]", "{\"type\": \"map\", \"width\": \"29\"}",
+       {"", "{", "[]", "{\"type\": 5}", "{\"type\": [\"map\"]}", "{\"type\": \"map\", \"width\": \"29\"}",
         "{\"type\": \"map\", \"layers\": [{\"type\": \"tilelayer\", \"data\": [-1]}]}",
         "{\"type\": \"map\", \"layers\": [{\"type\": \"tilelayer\", \"data\": \"!!\", \"encoding\": \"base64\"}]}"})
     EXPECT_FALSE(FromTmj(text)) << text;
