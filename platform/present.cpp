@@ -174,4 +174,26 @@ int FitScale(int areaWidth, int areaHeight, int width, int height) {
   return std::max(1, std::min(areaWidth / width, areaHeight / height));
 }
 
+bool ShownScreen::Differs(const Machine& machine) const {
+  if (machine.mode != mode_) return true;
+  if (machine.mode == VideoMode::Text)
+    return machine.text.Cells() != text_ || machine.text.cursorRow != cursorRow_ ||
+           machine.text.cursorColumn != cursorColumn_ || machine.text.cursorVisible != cursorVisible_;
+  return machine.palette != palette_ || std::memcmp(machine.display.data(), display_.data(), VisibleBytes) != 0;
+}
+
+void ShownScreen::Remember(const Machine& machine, bool cursorOn) {
+  mode_ = machine.mode;
+  if (machine.mode == VideoMode::Text) {
+    text_ = machine.text.Cells();
+    cursorRow_ = machine.text.cursorRow;
+    cursorColumn_ = machine.text.cursorColumn;
+    cursorVisible_ = machine.text.cursorVisible;
+  } else {
+    palette_ = machine.palette;
+    std::memcpy(display_.data(), machine.display.data(), VisibleBytes);
+  }
+  cursorOn_ = cursorOn;
+}
+
 }  // namespace platform

@@ -27,6 +27,26 @@ constexpr uint8_t Expand6(uint8_t v) { return static_cast<uint8_t>(((v & 63) * 2
 
 PixelLut MapPalette(const Palette& palette, const PixelLayout& layout);
 
+// What a host last showed of the machine, so that it presents only when
+// something changed: the mode, and the text screen with its cursor or the
+// visible display memory with the palette.
+class ShownScreen {
+ public:
+  // The machine's screen is not what was shown, or the blinking cursor
+  // turned on or off (cursorOn: the cursor is drawn in this phase).
+  bool Differs(const Machine& machine) const;
+  bool CursorDiffers(bool cursorOn) const { return cursorOn != cursorOn_; }
+  void Remember(const Machine& machine, bool cursorOn);
+
+ private:
+  std::array<uint8_t, VisibleBytes> display_{};
+  Palette palette_{};
+  VideoMode mode_ = VideoMode::Text;
+  std::array<TextCell, TextColumns * TextRows> text_{};
+  int cursorRow_ = -1, cursorColumn_ = -1;
+  bool cursorVisible_ = false, cursorOn_ = false;
+};
+
 // 32-bit pixels to draw into; pitch counts pixels, not bytes.
 struct PixelTarget {
   uint32_t* pixels = nullptr;

@@ -51,9 +51,7 @@ void SdlHost::WindowDeleter::operator()(SDL_Window* window) const { SDL_DestroyW
 void SdlHost::CursorDeleter::operator()(SDL_Cursor* cursor) const { SDL_FreeCursor(cursor); }
 void SdlHost::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 
-SdlHost::SdlHost(const WindowOptions& options) : options_(options), shownDisplay_(VisibleBytes, 0) {
-  start_ = Micros();
-}
+SdlHost::SdlHost(const WindowOptions& options) : options_(options) { start_ = Micros(); }
 
 std::unique_ptr<SdlHost> SdlHost::Create(std::string& error, const WindowOptions& options) {
   // Ctrl+C and kill end the program as any other would; an editor may also
@@ -405,33 +403,13 @@ bool SdlHost::CursorPhase(int64_t now) const { return (now / CursorPhaseLength) 
 bool SdlHost::PresentIfChanged(Machine& machine, int64_t now) {
   const bool text = machine.mode == VideoMode::Text;
   const bool cursorOn = text && machine.text.cursorVisible && CursorPhase(now);
-  bool changed = machine.mode != shownMode_;
-  if (!changed && text)
-    changed = machine.text.Cells() != shownText_ || machine.text.cursorRow != shownCursorRow_ ||
-              machine.text.cursorColumn != shownCursorColumn_ || machine.text.cursorVisible != shownCursorVisible_;
-  if (!changed && !text)
-    changed = machine.palette != shownPalette_ ||
-              std::memcmp(machine.display.data(), shownDisplay_.data(), VisibleBytes) != 0;
-  if (!changed && !mustPresent_ && cursorOn == shownCursorOn_) return false;
+  const bool changed = shown_.Differs(machine);
+  if (!changed && !mustPresent_ && !shown_.CursorDiffers(cursorOn)) return false;
   Present(machine, cursorOn);
-  Remember(machine, cursorOn);
+  shown_.Remember(machine, cursorOn);
   lastPresent_ = now;
   mustPresent_ = false;
   return changed;
-}
-
-void SdlHost::Remember(const Machine& machine, bool cursorOn) {
-  shownMode_ = machine.mode;
-  if (machine.mode == VideoMode::Text) {
-    shownText_ = machine.text.Cells();
-    shownCursorRow_ = machine.text.cursorRow;
-    shownCursorColumn_ = machine.text.cursorColumn;
-    shownCursorVisible_ = machine.text.cursorVisible;
-  } else {
-    shownPalette_ = machine.palette;
-    std::memcpy(shownDisplay_.data(), machine.display.data(), VisibleBytes);
-  }
-  shownCursorOn_ = cursorOn;
 }
 
 void SdlHost::Present(const Machine& machine, bool cursorOn) {

@@ -75,7 +75,6 @@ class SdlHost : public Host {
   // drawn again); returns whether the program changed something.
   bool PresentIfChanged(Machine& machine, int64_t now);
   void Present(const Machine& machine, bool cursorOn);
-  void Remember(const Machine& machine, bool cursorOn);
   bool CursorPhase(int64_t now) const;
   void Block(Machine& machine, int64_t now);
   void CloseAudioWhenDone(int64_t now);
@@ -95,12 +94,7 @@ class SdlHost : public Host {
 
   // What the window shows now, to tell whether the machine changed it.
   bool mustPresent_ = true;
-  std::vector<uint8_t> shownDisplay_;
-  Palette shownPalette_{};
-  VideoMode shownMode_ = VideoMode::Text;
-  std::array<TextCell, TextColumns * TextRows> shownText_{};
-  int shownCursorRow_ = -1, shownCursorColumn_ = -1;
-  bool shownCursorVisible_ = false, shownCursorOn_ = false;
+  ShownScreen shown_;
 
   // The pointer.
   uint32_t seenMouseChanges_ = 0;

@@ -104,7 +104,7 @@ EM_JS(int, mbk_typing_elsewhere, (), {
 
 // ---- the host ----
 
-WebHost::WebHost(std::string canvas) : canvas_(std::move(canvas)), shownDisplay_(VisibleBytes, 0) {
+WebHost::WebHost(std::string canvas) : canvas_(std::move(canvas)) {
   start_ = emscripten_get_now();
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   emscripten_set_keydown_callback(window, this, true, &WebHost::OnKey);
@@ -239,34 +239,13 @@ bool WebHost::PresentIfChanged(int64_t now) {
   const Machine& machine = *machine_;
   const bool text = machine.mode == VideoMode::Text;
   const bool cursorOn = text && machine.text.cursorVisible && CursorPhase(now);
-  bool changed = machine.mode != shownMode_;
-  if (!changed && text)
-    changed = machine.text.Cells() != shownText_ || machine.text.cursorRow != shownCursorRow_ ||
-              machine.text.cursorColumn != shownCursorColumn_ || machine.text.cursorVisible != shownCursorVisible_;
-  if (!changed && !text)
-    changed = machine.palette != shownPalette_ ||
-              std::memcmp(machine.display.data(), shownDisplay_.data(), VisibleBytes) != 0;
-  if (!changed && !mustPresent_ && cursorOn == shownCursorOn_) return false;
+  const bool changed = shown_.Differs(machine);
+  if (!changed && !mustPresent_ && !shown_.CursorDiffers(cursorOn)) return false;
   Present(cursorOn);
-  Remember(cursorOn);
+  shown_.Remember(machine, cursorOn);
   lastPresent_ = now;
   mustPresent_ = false;
   return changed;
-}
-
-void WebHost::Remember(bool cursorOn) {
-  const Machine& machine = *machine_;
-  shownMode_ = machine.mode;
-  if (machine.mode == VideoMode::Text) {
-    shownText_ = machine.text.Cells();
-    shownCursorRow_ = machine.text.cursorRow;
-    shownCursorColumn_ = machine.text.cursorColumn;
-    shownCursorVisible_ = machine.text.cursorVisible;
-  } else {
-    shownPalette_ = machine.palette;
-    std::memcpy(shownDisplay_.data(), machine.display.data(), VisibleBytes);
-  }
-  shownCursorOn_ = cursorOn;
 }
 
 void WebHost::Present(bool cursorOn) {

@@ -43,7 +43,6 @@ class WebHost : public Host {
   void UpdatePointer();
   bool PresentIfChanged(int64_t now);
   void Present(bool cursorOn);
-  void Remember(bool cursorOn);
   bool CursorPhase(int64_t now) const;
   void Block(int64_t now);
   // Gives the page its turn: waits up to `micros` (0: only lets pending
@@ -65,12 +64,7 @@ class WebHost : public Host {
 
   // What the canvas shows now, to tell whether the machine changed it.
   bool mustPresent_ = true;
-  std::vector<uint8_t> shownDisplay_;
-  Palette shownPalette_{};
-  VideoMode shownMode_ = VideoMode::Text;
-  std::array<TextCell, TextColumns * TextRows> shownText_{};
-  int shownCursorRow_ = -1, shownCursorColumn_ = -1;
-  bool shownCursorVisible_ = false, shownCursorOn_ = false;
+  ShownScreen shown_;
   std::vector<uint32_t> pixels_;
 
   // The pointer.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_host.h"
+
 namespace platform {
 namespace {
 
@@ -164,6 +166,38 @@ TEST(Present, ShrinkPixelsAveragesWhatEachPixelCovers) {
     EXPECT_EQ(lit, shouldShow) << "column " << column;
   }
   for (size_t i = 320 * 8; i < small.size(); ++i) ASSERT_EQ(small[i], 0u) << "below the prompt's row";
+}
+
+// A host presents only what changed: each part of the screen that the
+// window shows counts, and only the part of the mode shown.
+TEST(Present, ShownScreenSeesEveryChangeOfWhatIsShownAndNothingElse) {
+  HeadlessHost host;
+  Machine machine(host);
+  ShownScreen shown;
+  machine.SetMode(VideoMode::Graphics);
+  EXPECT_TRUE(shown.Differs(machine));  // nothing was shown yet in this mode
+  shown.Remember(machine, false);
+  EXPECT_FALSE(shown.Differs(machine));
+
+  machine.display[VisibleBytes - 1] = 9;
+  EXPECT_TRUE(shown.Differs(machine));
+  shown.Remember(machine, false);
+  machine.display[VisibleBytes] = 9;  // the hidden bytes are not shown
+  EXPECT_FALSE(shown.Differs(machine));
+  machine.palette[200].g = 1;
+  EXPECT_TRUE(shown.Differs(machine));
+
+  machine.SetMode(VideoMode::Text);
+  EXPECT_TRUE(shown.Differs(machine));
+  shown.Remember(machine, true);
+  EXPECT_FALSE(shown.Differs(machine));
+  EXPECT_TRUE(shown.CursorDiffers(false));
+  EXPECT_FALSE(shown.CursorDiffers(true));
+  machine.text.cursorColumn = 5;
+  EXPECT_TRUE(shown.Differs(machine));
+  shown.Remember(machine, true);
+  machine.palette[3].r = 7;  // the text screen does not show the registers
+  EXPECT_FALSE(shown.Differs(machine));
 }
 
 }  // namespace
