@@ -37,6 +37,7 @@ def start_xvfb():
 
 
 def stop_xvfb(proc):
+    # A server ended with SIGTERM removes its lock file; a killed one does not.
     proc.terminate()
     try:
         proc.wait(timeout=5)
@@ -64,7 +65,9 @@ class Editor:
                 self.stderr.close()
                 raise DriveFailure("the program ended at start-up with status %d: %s" %
                                    (self.proc.returncode, self.stderr_text().strip()))
-            out = self.x("search", "--onlyvisible", "--name", "^mbkedit", check=False)
+            # This run's window, by its process: the window of a run that has
+            # just ended may still be listed for a moment.
+            out = self.x("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", "^mbkedit", check=False)
             if out.strip():
                 self.id = out.split()[0]
             else:

@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+import drive
+
 PREFIX, CLOSER, OUTDIR = sys.argv[1], sys.argv[2], sys.argv[3]
 DATA = os.path.join(PREFIX, "share", "mbkedit")
 PROGRAM = os.path.join(PREFIX, "bin", "mbkedit")
@@ -59,32 +61,11 @@ def creature_picture(kind):
 
 # ------------------------------------------------------------- the display
 
-def start_xvfb():
-    # Xvfb picks a free display itself and writes its number to the pipe,
-    # which also steps over lock files that a killed server left behind.
-    proc = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    line = proc.stdout.readline().strip()
-    if not line.isdigit():
-        proc.kill()
-        raise StoryFailure("could not start Xvfb")
-    display = ":" + line.decode()
-    for _ in range(200):
-        if subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
-            return proc, display
-        time.sleep(0.02)
-    stop_xvfb(proc)
-    raise StoryFailure("Xvfb did not answer")
-
-
-def stop_xvfb(proc):
-    # A server ended with SIGTERM removes its lock file; a killed one does not.
-    proc.terminate()
-    try:
-        proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
+# The private X server comes from the window driver the other window tests
+# use: Xvfb picks a free display itself, which also steps over lock files
+# that a killed server left behind.
+start_xvfb = drive.start_xvfb
+stop_xvfb = drive.stop_xvfb
 
 
 class Window:
@@ -94,7 +75,9 @@ class Window:
         self.id = None
         deadline = time.time() + 20
         while time.time() < deadline and self.id is None:
-            out = self.x("search", "--onlyvisible", "--name", "mbkedit", check=False)
+            # This run's window, by its process: the window of a run that has
+            # just ended may still be listed for a moment.
+            out = self.x("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", "mbkedit", check=False)
             if out.strip():
                 self.id = out.split()[0]
             else:
@@ -446,7 +429,7 @@ def main():
     os.environ["XDG_STATE_HOME"] = state
     try:
         story(display, folder)
-    except (StoryFailure, AssertionError) as failure:
+    except (StoryFailure, drive.DriveFailure, AssertionError) as failure:
         print("story failed: %s" % failure)
         return 1
     finally:
