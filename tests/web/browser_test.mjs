@@ -481,10 +481,13 @@ try {
     await page.mouse.down();
     await page.mouse.move(x1, y1, {steps: 1});
     await page.mouse.up();
-    await page.keyboard.up('ShiftLeft');
+    // Shift stays down until the run is drawn, as a user holds it: the
+    // editor paints a drag's path a cell a pass, which under load ends after
+    // the events of the drag.
     await settle(page);
     const joinedUp = p => [4, 5, 6].every(row => heart(p, cellX(27), cellY(row)) === heart(p, ...selectorSlot(2)));
     const joined = await canvasWhen(page, joinedUp);
+    await page.keyboard.up('ShiftLeft');
     const vertical = heart(joined, ...selectorSlot(2));
     const straight = [4, 5, 6].filter(row => heart(joined, cellX(27), cellY(row)) === vertical);
     check('painting with shift held joins the walls', straight.length === 3,

@@ -267,14 +267,17 @@ def story(display, folder):
     win.move(cx(9), cx(5))
     win.move(cx(9), cx(8))
     win.x("mouseup", "1")
-    win.x("keyup", "shift")
     for c in range(5, 9):
         grid[(c, 5)] = 1
     grid[(9, 5)] = 8
     for r in range(6, 9):
         grid[(9, r)] = 2
+    # Shift stays down until the wall is drawn, as a user holds it: the
+    # editor paints the drag's path a cell a pass, and under load the last
+    # cells come after the events of the drag, the release included.
     wait_until(win, "joined wall", lambda: all(block_at(win, c, r, grid[(c, r)])
                                                for (c, r) in [(5, 5), (8, 5), (9, 5), (9, 6), (9, 8)]))
+    win.x("keyup", "shift")
 
     # A fast drag leaves no gap.
     win.move(cx(3), cx(12))
