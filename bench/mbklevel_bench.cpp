@@ -15,6 +15,7 @@
 #include "mbklevel/commands.h"
 #include "mbklevel/painter.h"
 #include "mbklevel/png_file.h"
+#include "tests/support/random_level.h"
 
 namespace {
 
@@ -30,12 +31,7 @@ struct LevelFolder {
     folder = pattern;
     std::mt19937 random(3);
     for (int k = 0; k < count; ++k) {
-      editor::Level level;
-      for (int16_t& cell : level.field.cells()) cell = static_cast<int16_t>(random() % editor::BlockCount);
-      level.creatures.count = static_cast<int16_t>(1 + random() % editor::MaxCreatures);
-      for (int i = 1; i <= level.creatures.count; ++i)
-        level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? 1 : 2 + random() % 6),
-                                     static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
+      const editor::Level level = testsupport::RandomLevel(random);
       const std::string base = (folder / ("level" + std::to_string(k))).string();
       for (auto [extension, bytes] : {std::pair{".lvl", editor::EncodeLevel(level.field)},
                                       std::pair{".cre", editor::EncodeCreatures(level.creatures)}})

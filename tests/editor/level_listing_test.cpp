@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -22,16 +23,7 @@ namespace fs = std::filesystem;
 
 class LevelListingTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mbk_listing_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    platform::SetTextMode(machine);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
+  void SetUp() override { platform::SetTextMode(machine); }
   void Touch(const std::string& name) { std::ofstream(folder / name) << "x"; }
   void List() { editor::ListLevelFiles(machine, files, folder); }
   // Trailing blanks of a text row dropped, for readable comparisons.
@@ -44,7 +36,8 @@ class LevelListingTest : public testing::Test {
   platform::HeadlessHost host;
   platform::Machine machine{host};
   services::PosixFileSystem files;
-  fs::path folder;
+  testsupport::ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
 };
 
 TEST_F(LevelListingTest, ListsOnlyLevelFilesSortedWithoutRegardToCase) {

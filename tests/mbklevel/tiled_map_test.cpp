@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "tests/mbklevel/tool_support.h"
+#include "tests/support/random_level.h"
 
 namespace tooltest {
 namespace {
@@ -21,15 +22,7 @@ using mbklevel::ReadTmx;
 
 const mbklevel::TilesetImages Images{"m-blocks.png", "m-creatures.png"};
 
-editor::Level RandomLevel(std::mt19937& random) {
-  editor::Level level;
-  for (int16_t& cell : level.field.cells()) cell = static_cast<int16_t>(random() % editor::BlockCount);
-  level.creatures.count = static_cast<int16_t>(1 + random() % editor::MaxCreatures);
-  for (int i = 1; i <= level.creatures.count; ++i)
-    level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? 1 : 2 + random() % 6),
-                                 static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
-  return level;
-}
+using testsupport::RandomLevel;
 
 class TiledMapTest : public ToolFixture {
  protected:

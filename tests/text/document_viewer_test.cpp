@@ -14,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -22,16 +23,7 @@ namespace scan = platform::scan;
 
 class ViewerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mbk_viewer_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    platform::SetTextMode(machine);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
+  void SetUp() override { platform::SetTextMode(machine); }
   std::string Row(int row) const {
     std::string s = machine.text.Row(row);
     s.erase(s.find_last_not_of(' ') + 1);
@@ -51,7 +43,8 @@ class ViewerTest : public testing::Test {
   platform::HeadlessHost host;
   platform::Machine machine{host};
   services::PosixFileSystem files;
-  fs::path folder;
+  testsupport::ScratchFolder scratch;
+  const fs::path& folder = scratch.path();
 };
 
 TEST_F(ViewerTest, ShowsTheFirstPageAndAStatusLine) {
