@@ -38,8 +38,8 @@ struct Session {
     } catch (const platform::ProgramExit&) {
     }
     // A level with walls and items, so the redraw is not of empty cells only.
-    for (int row = editor::FirstRow; row <= editor::LastRow; ++row)
-      for (int column = editor::FirstColumn; column <= editor::LastColumn; ++column)
+    for (int row = level::FirstRow; row <= level::LastRow; ++row)
+      for (int column = level::FirstColumn; column <= level::LastColumn; ++column)
         editor.state.level.field.At(column, row) = static_cast<int16_t>((column * 7 + row * 3) % 21);
   }
   ~Session() {
@@ -74,7 +74,7 @@ void BM_PaintCell(benchmark::State& state) {
     auto column = static_cast<int16_t>(2 + cell % 29);
     auto row = static_cast<int16_t>(2 + cell / 29);
     editor::PaintCell(s->editor, column, row, joining);
-    cell = (cell + 1) % editor::CellCount;
+    cell = (cell + 1) % level::CellCount;
     benchmark::DoNotOptimize(s->machine.display.data());
   }
 }

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "editor/level.h"
+#include "level/level.h"
 #include "services/file_system.h"
 #include "session/level_keeper.h"
 
@@ -20,7 +20,7 @@ struct Keeping {
   services::PosixFileSystem files;
   std::ostringstream errors;
   int64_t now = 0;
-  editor::Level level;
+  level::Level level;
   session::LevelKeeper keeper{Folder(), files, [this] { return now; }, errors};
 
   std::filesystem::path Folder() {
@@ -29,9 +29,9 @@ struct Keeping {
     return root / "mbkedit";
   }
   Keeping() {
-    for (int c = editor::FirstColumn; c <= editor::LastColumn; ++c) level.field.At(c, 10) = 1;
+    for (int c = level::FirstColumn; c <= level::LastColumn; ++c) level.field.At(c, 10) = 1;
     level.creatures.count = 1;
-    level.creatures.Record(1) = {true, editor::Mombak, 4, 14};
+    level.creatures.Record(1) = {true, level::Mombak, 4, 14};
     keeper.Watch(level);
   }
   ~Keeping() {

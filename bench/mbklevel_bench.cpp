@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/level_format.h"
+#include "level/format.h"
 #include "mbklevel/commands.h"
 #include "mbklevel/painter.h"
 #include "mbklevel/png_file.h"
@@ -31,10 +31,10 @@ struct LevelFolder {
     folder = pattern;
     std::mt19937 random(3);
     for (int k = 0; k < count; ++k) {
-      const editor::Level level = testsupport::RandomLevel(random);
+      const level::Level level = testsupport::RandomLevel(random);
       const std::string base = (folder / ("level" + std::to_string(k))).string();
-      for (auto [extension, bytes] : {std::pair{".lvl", editor::EncodeLevel(level.field)},
-                                      std::pair{".cre", editor::EncodeCreatures(level.creatures)}})
+      for (auto [extension, bytes] : {std::pair{".lvl", level::EncodeLevel(level.field)},
+                                      std::pair{".cre", level::EncodeCreatures(level.creatures)}})
         std::ofstream(base + extension, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
       names.push_back(base);

@@ -58,17 +58,17 @@ std::string CheckPictures(const char* name, std::span<const uint8_t> bytes) {
 constexpr size_t PaletteBytes = 768;
 
 // The palette file: 256 entries of three 6-bit components, exactly.
-services::Result<platform::Palette> ReadPaletteFile(Editor& editor) {
+platform::Result<platform::Palette> ReadPaletteFile(Editor& editor) {
   auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(editor.machine, "MAIN.PAL"), PaletteBytes,
                                       services::Excess::Refuse);
-  if (!read) return services::Fail(services::Error{"MAIN.PAL: " + read.error().reason});
+  if (!read) return platform::Fail(platform::Error{"MAIN.PAL: " + read.error().reason});
   const std::vector<uint8_t>& bytes = *read;
   if (bytes.size() != PaletteBytes)
-    return services::Fail(
-        services::Error{"MAIN.PAL: it is " + std::to_string(bytes.size()) + " bytes long, and 256 colours need 768"});
+    return platform::Fail(
+        platform::Error{"MAIN.PAL: it is " + std::to_string(bytes.size()) + " bytes long, and 256 colours need 768"});
   for (size_t i = 0; i < bytes.size(); ++i)
     if (bytes[i] > 63)
-      return services::Fail(services::Error{"MAIN.PAL: byte " + std::to_string(i) + " holds " +
+      return platform::Fail(platform::Error{"MAIN.PAL: byte " + std::to_string(i) + " holds " +
                                             std::to_string(bytes[i]) + ", colour components go from 0 to 63"});
   platform::Palette palette;
   for (int i = 0; i < 256; ++i) palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
@@ -82,7 +82,7 @@ void ApplyPalette(platform::Machine& machine, const platform::Palette& palette) 
 
 }  // namespace
 
-services::Status LoadImages(Editor& editor) {
+platform::Status LoadImages(Editor& editor) {
   platform::Machine& machine = editor.machine;
   EditorState& state = editor.state;
   // Every file is read and checked before any picture changes.
@@ -92,13 +92,13 @@ services::Status LoadImages(Editor& editor) {
     const size_t expected = pictures * PictureBytes;
     auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(machine, file.name), expected,
                                         services::Excess::Refuse);
-    if (!read) return services::Fail(services::Error{std::string(file.name) + ": " + read.error().reason});
+    if (!read) return platform::Fail(platform::Error{std::string(file.name) + ": " + read.error().reason});
     if (read->size() != expected)
-      return services::Fail(services::Error{std::string(file.name) + ": it is " + std::to_string(read->size()) +
+      return platform::Fail(platform::Error{std::string(file.name) + ": it is " + std::to_string(read->size()) +
                                             " bytes long, and its " + std::to_string(pictures) + " pictures need " +
                                             std::to_string(expected)});
     if (std::string fault = CheckPictures(file.name, *read); !fault.empty())
-      return services::Fail(services::Error{fault});
+      return platform::Fail(platform::Error{fault});
     files.push_back(std::move(*read));
   }
   for (size_t i = 0; i < PictureFiles.size(); ++i) {
@@ -115,13 +115,13 @@ services::Status LoadImages(Editor& editor) {
   return {};
 }
 
-services::Status CheckPaletteFile(Editor& editor) {
+platform::Status CheckPaletteFile(Editor& editor) {
   auto palette = ReadPaletteFile(editor);
-  if (!palette) return services::Fail(palette.error());
+  if (!palette) return platform::Fail(palette.error());
   return {};
 }
 
-services::Status LoadPalette(Editor& editor) {
+platform::Status LoadPalette(Editor& editor) {
   auto palette = ReadPaletteFile(editor);
   if (palette) {
     editor.lastPalette = *palette;
@@ -131,7 +131,7 @@ services::Status LoadPalette(Editor& editor) {
   // The mode switch has just reset the colours; the ones last read are
   // better than the defaults.
   if (editor.lastPalette) ApplyPalette(editor.machine, *editor.lastPalette);
-  return services::Fail(palette.error());
+  return platform::Fail(palette.error());
 }
 
 }  // namespace editor

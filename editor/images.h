@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/level.h"
+#include "level/level.h"
 #include "platform/machine.h"
 #include "services/file_system.h"
 
 namespace editor {
+
+// The editor speaks of the level in the level library's own terms.
+using namespace level;
 
 struct Editor;
 
@@ -38,14 +41,14 @@ struct CreatureImages {
 
 // Reads the sixteen picture files. Fails with one line naming the file
 // that is missing or unreadable and why.
-services::Status LoadImages(Editor& editor);
+platform::Status LoadImages(Editor& editor);
 
 // Reads "MAIN.PAL" into the colour registers; when it cannot be read the
 // colours last read are set again, and the error says why.
-services::Status LoadPalette(Editor& editor);
+platform::Status LoadPalette(Editor& editor);
 
 // Whether "MAIN.PAL" can be read at all, checked before the display is
 // switched: the error is one line naming it and why.
-services::Status CheckPaletteFile(Editor& editor);
+platform::Status CheckPaletteFile(Editor& editor);
 
 }  // namespace editor

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "editor/dialogues.h"
-#include "editor/level_format.h"
 #include "editor/level_listing.h"
-#include "editor/level_names.h"
-#include "editor/level_store.h"
 #include "editor/screen.h"
+#include "level/format.h"
+#include "level/names.h"
+#include "level/pair.h"
 #include "platform/console.h"
 #include "services/mouse.h"
 #include "text/panel.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/level_names.h"
+#include "level/names.h"
 #include "platform/console.h"
 
 namespace editor {
@@ -27,7 +27,7 @@ std::string Folded(const std::string& s) {
 std::vector<std::string> LevelFiles(services::FileSystem& files, const std::filesystem::path& folder,
                                     const std::vector<std::string>& names) {
   std::vector<std::string> levels;
-  for (const std::string& name : LoadableLevelFiles(names)) {
+  for (const std::string& name : level::LoadableLevelFiles(names)) {
     services::FileInfo info;
     if (files.PathInfo(folder / name, info) == 0 && info.kind == services::FileKind::Regular) levels.push_back(name);
   }

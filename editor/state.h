@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "editor/images.h"
-#include "editor/level.h"
+#include "level/level.h"
 
 namespace editor {
 

@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!map) return 0;
   auto level = mbklevel::LevelFromMap(*map);
   if (!level) return 0;
-  const editor::CreatureTable& table = level->creatures;
-  if (table.count < 1 || table.count > editor::MaxCreatures || !editor::HasMombak(table)) std::abort();
+  const level::CreatureTable& table = level->creatures;
+  if (table.count < 1 || table.count > level::MaxCreatures || !level::HasMombak(table)) std::abort();
   for (int16_t cell : level->field.cells())
-    if (!editor::IsBlock(cell)) std::abort();
+    if (!level::IsBlock(cell)) std::abort();
   const mbklevel::TilesetImages images{"b.png", "c.png"};
   auto again = mbklevel::ReadTmx(mbklevel::WriteTmx(*level, images), folder, files);
   if (!again) std::abort();

@@ -1,7 +1,7 @@
 // mbklevel check: every problem of each pair, one a line.
 #include <ostream>
 
-#include "editor/level_format.h"
+#include "level/format.h"
 #include "mbklevel/commands.h"
 
 namespace mbklevel {
@@ -23,17 +23,17 @@ int RunCheck(std::span<const std::string> args, Context& io) {
       status = Failed;
       continue;
     }
-    const auto report = [&](const std::filesystem::path& file, const std::vector<editor::FormatError>& problems) {
+    const auto report = [&](const std::filesystem::path& file, const std::vector<level::FormatError>& problems) {
       if (problems.empty()) return;
       status = Failed;
       if (quiet) return;
       const std::string shown = Shown(file);
-      for (const editor::FormatError& p : problems)
+      for (const level::FormatError& p : problems)
         lines += shown + ": offset " + std::to_string(p.offset) + ": value " + std::to_string(p.value) + ": " +
                  p.message + "\n";
     };
-    report(name.LevelFile(), editor::LevelFileProblems(pair->level));
-    report(name.CreatureFile(), editor::CreatureFileProblems(pair->creatures));
+    report(name.LevelFile(), level::LevelFileProblems(pair->level));
+    report(name.CreatureFile(), level::CreatureFileProblems(pair->creatures));
     if (lines.size() > 1 << 16) {
       io.out << lines;
       lines.clear();

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "editor/level_format.h"
+#include "level/format.h"
 
 namespace mbklevel {
 
@@ -72,22 +72,22 @@ std::string Shown(const std::filesystem::path& path) {
   return text.starts_with("./") ? text.substr(2) : text;
 }
 
-services::Result<PairBytes> ReadPair(services::FileSystem& files, const LevelName& name) {
+platform::Result<PairBytes> ReadPair(services::FileSystem& files, const LevelName& name) {
   PairBytes pair;
   for (auto [path, bytes] :
        {std::pair{name.LevelFile(), &pair.level}, std::pair{name.CreatureFile(), &pair.creatures}}) {
     // A longer file is refused rather than cut, so that a length told is true.
     auto read = services::ReadWholeFile(files, path, ReadLimit, services::Excess::Refuse);
-    if (!read) return services::Fail(services::Error{Shown(path) + ": " + read.error().reason});
+    if (!read) return platform::Fail(platform::Error{Shown(path) + ": " + read.error().reason});
     *bytes = std::move(*read);
   }
   return pair;
 }
 
-editor::CreatureTable TableOf(std::span<const editor::CreatureRecord> records) {
-  editor::CreatureTable table;
+level::CreatureTable TableOf(std::span<const level::CreatureRecord> records) {
+  level::CreatureTable table;
   table.count = static_cast<int16_t>(records.size());
-  for (size_t i = 0; i < records.size() && i < editor::MaxCreatures; ++i)
+  for (size_t i = 0; i < records.size() && i < level::MaxCreatures; ++i)
     table.Record(static_cast<int>(i) + 1) = records[i];
   return table;
 }
@@ -96,7 +96,7 @@ namespace {
 
 // A decoder's refusal in the lines of check: "FILE: offset N: value V: rule";
 // a creature file cut short is told by its length.
-services::Error Refusal(const std::filesystem::path& file, const editor::FormatError& e) {
+platform::Error Refusal(const std::filesystem::path& file, const level::FormatError& e) {
   const std::string where = Shown(file) + ": offset " + std::to_string(e.offset) + ": value ";
   if (e.needed != 0)
     return {where + std::to_string(e.offset) + ": file is " + std::to_string(e.offset) + " bytes long, must be " +
@@ -106,19 +106,19 @@ services::Error Refusal(const std::filesystem::path& file, const editor::FormatE
 
 }  // namespace
 
-services::Result<editor::Level> LoadLevel(services::FileSystem& files, const LevelName& name) {
+platform::Result<level::Level> LoadLevel(services::FileSystem& files, const LevelName& name) {
   auto pair = ReadPair(files, name);
-  if (!pair) return services::Fail(pair.error());
-  auto field = editor::DecodeLevel(pair->level);
-  if (!field) return services::Fail(Refusal(name.LevelFile(), field.error()));
-  auto records = editor::DecodeCreatures(pair->creatures);
-  if (!records) return services::Fail(Refusal(name.CreatureFile(), records.error()));
-  return editor::Level{*field, TableOf(*records)};
+  if (!pair) return platform::Fail(pair.error());
+  auto field = level::DecodeLevel(pair->level);
+  if (!field) return platform::Fail(Refusal(name.LevelFile(), field.error()));
+  auto records = level::DecodeCreatures(pair->creatures);
+  if (!records) return platform::Fail(Refusal(name.CreatureFile(), records.error()));
+  return level::Level{*field, TableOf(*records)};
 }
 
 const char* CreatureName(int type) {
   static constexpr const char* names[] = {"MOMBAK", "imp", "jellyfish", "spook", "crab", "spiky ball", "bat"};
-  return editor::IsCreatureType(type) ? names[type - 1] : "?";
+  return level::IsCreatureType(type) ? names[type - 1] : "?";
 }
 
 }  // namespace mbklevel

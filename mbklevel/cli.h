@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/level.h"
+#include "level/level.h"
+#include "platform/result.h"
 #include "services/file_system.h"
-#include "services/result.h"
 
 namespace mbklevel {
 
@@ -78,14 +78,14 @@ struct PairBytes {
   std::vector<uint8_t> level, creatures;
 };
 // The first file that cannot be read: "levels/story.cre: No such file or directory".
-services::Result<PairBytes> ReadPair(services::FileSystem& files, const LevelName& name);
+platform::Result<PairBytes> ReadPair(services::FileSystem& files, const LevelName& name);
 
 // A pair read and decoded as the editor loads it; the error names the file,
 // and for a damaged file the offset, the value and the rule.
-services::Result<editor::Level> LoadLevel(services::FileSystem& files, const LevelName& name);
+platform::Result<level::Level> LoadLevel(services::FileSystem& files, const LevelName& name);
 
 // The records of a decoded creature file as the editor's table.
-editor::CreatureTable TableOf(std::span<const editor::CreatureRecord> records);
+level::CreatureTable TableOf(std::span<const level::CreatureRecord> records);
 
 // The creature types by name, for the text view and the Tiled objects.
 const char* CreatureName(int type);

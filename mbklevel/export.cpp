@@ -54,9 +54,8 @@ int RunExport(std::span<const std::string> args, Context& io) {
     }
     const editor::EditorState& state = (*painter)->state();
     std::vector<std::span<const uint8_t>> blocks, creatures;
-    for (int block = 0; block < editor::BlockCount; ++block) blocks.push_back(state.blockImages.Picture(block));
-    for (int type = 1; type <= editor::CreatureTypes; ++type)
-      creatures.push_back(state.creatureImages.Picture(1, type));
+    for (int block = 0; block < level::BlockCount; ++block) blocks.push_back(state.blockImages.Picture(block));
+    for (int type = 1; type <= level::CreatureTypes; ++type) creatures.push_back(state.creatureImages.Picture(1, type));
     const std::string stem = target.stem().string();
     const TilesetImages images{stem + "-blocks.png", stem + "-creatures.png"};
     const std::filesystem::path folder = target.parent_path();

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <ostream>
 
-#include "editor/level_store.h"
+#include "level/pair.h"
 #include "mbklevel/commands.h"
 #include "mbklevel/tiled_map.h"
 
@@ -67,7 +67,7 @@ int RunImport(std::span<const std::string> args, Context& io) {
       }
     }
   }
-  if (auto saved = editor::SaveLevelPair(io.files, name.folder, name.base, *level); !saved) {
+  if (auto saved = level::SaveLevelPair(io.files, name.folder, name.base, *level); !saved) {
     io.err << "mbklevel: " << Shown(name.folder / saved.error().file) << ": " << saved.error().reason << "\n";
     return Failed;
   }

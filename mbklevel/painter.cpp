@@ -14,16 +14,16 @@ namespace mbklevel {
 
 LevelPainter::LevelPainter(services::FileSystem& files) : machine_(host_), editor_(machine_, files) {}
 
-services::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::FileSystem& files,
+platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::FileSystem& files,
                                                                      std::vector<std::filesystem::path> dataFolders) {
   std::unique_ptr<LevelPainter> painter(new LevelPainter(files));
   editor::Editor& editor = painter->editor_;
   editor.machine.dataFolders = std::move(dataFolders);
-  if (auto images = editor::LoadImages(editor); !images) return services::Fail(images.error());
+  if (auto images = editor::LoadImages(editor); !images) return platform::Fail(images.error());
   if (auto font = text::LoadFont(editor.machine, files, editor.font, "scr13"); !font)
-    return services::Fail(font.error());
+    return platform::Fail(font.error());
   platform::SetGraphicsMode(editor.machine);
-  if (auto palette = editor::LoadPalette(editor); !palette) return services::Fail(palette.error());
+  if (auto palette = editor::LoadPalette(editor); !palette) return platform::Fail(palette.error());
   for (int i = 0; i < 256; ++i) {
     const platform::Rgb& c = editor.machine.palette[i];
     painter->colours_[i] = {platform::Expand6(c.r), platform::Expand6(c.g), platform::Expand6(c.b)};
@@ -31,13 +31,13 @@ services::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::F
   return painter;
 }
 
-void LevelPainter::Draw(const editor::Level& level, View view) {
+void LevelPainter::Draw(const level::Level& level, View view) {
   editor_.state.level = level;
   if (view == View::Test) {
     editor::DrawTestView(editor_);
   } else {
     editor_.state.mode = editor::PlacingMode::Creatures;
-    editor_.state.currentCreature = editor::Mombak;
+    editor_.state.currentCreature = level::Mombak;
     editor::RedrawScreen(editor_);
   }
 }

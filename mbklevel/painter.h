@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/level.h"
+#include "level/level.h"
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
+#include "platform/result.h"
 #include "services/file_system.h"
-#include "services/result.h"
 
 namespace mbklevel {
 
@@ -35,12 +35,12 @@ class LevelPainter {
  public:
   // Reads the pictures, the font and the palette from the current folder
   // and the data folders; the error names the file that cannot be read.
-  static services::Result<std::unique_ptr<LevelPainter>> Create(services::FileSystem& files,
+  static platform::Result<std::unique_ptr<LevelPainter>> Create(services::FileSystem& files,
                                                                 std::vector<std::filesystem::path> dataFolders);
 
   // Draws the level into the display memory: the test view, or the editor
   // screen placing creatures (MOMBAK chosen in the selector).
-  void Draw(const editor::Level& level, View view);
+  void Draw(const level::Level& level, View view);
   // The screen as drawn, in the palette's colours, each pixel scale x scale.
   Picture Screen(int scale) const;
   // A strip of pictures side by side (10 x 10 each) in the palette's

@@ -58,15 +58,15 @@ std::vector<uint8_t> EncodePng(const Picture& picture) {
   return out;
 }
 
-services::Status WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+platform::Status WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   const bool toStdout = path == "-";
   std::FILE* file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return services::Fail(services::Error{Shown(path) + ": " + std::strerror(errno)});
+  if (file == nullptr) return platform::Fail(platform::Error{Shown(path) + ": " + std::strerror(errno)});
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int writeErrno = errno;
   const bool closed = toStdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
   if (!written || !closed)
-    return services::Fail(services::Error{(toStdout ? std::string("standard output") : Shown(path)) + ": " +
+    return platform::Fail(platform::Error{(toStdout ? std::string("standard output") : Shown(path)) + ": " +
                                           std::strerror(written ? errno : writeErrno)});
   return {};
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mbklevel/painter.h"
-#include "services/result.h"
+#include "platform/result.h"
 
 namespace mbklevel {
 
@@ -19,6 +19,6 @@ std::vector<uint8_t> EncodePng(const Picture& picture);
 
 // Writes bytes to path, or to standard output when path is "-"; the error
 // names the file and the reason.
-services::Status WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+platform::Status WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace mbklevel

@@ -14,7 +14,7 @@ struct BlockSign {
 };
 
 // The walls as the box-drawing piece with the same arms.
-constexpr std::array<BlockSign, editor::BlockCount> Signs = {{
+constexpr std::array<BlockSign, level::BlockCount> Signs = {{
     {".", "empty"},
     {"\u2500", "wall, left to right"},
     {"\u2502", "wall, top to bottom"},
@@ -50,7 +50,7 @@ int RunShow(std::span<const std::string> args, Context& io) {
     io.err << "mbklevel: " << level.error().message << "\n";
     return Failed;
   }
-  using namespace editor;
+  using namespace level;
   std::string text = "column ";
   for (int column = FirstColumn; column <= LastColumn; ++column) text += column >= 10 ? char('0' + column / 10) : ' ';
   text += "\n       ";

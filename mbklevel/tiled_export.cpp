@@ -9,7 +9,7 @@
 
 namespace mbklevel {
 
-using namespace editor;
+using namespace level;
 
 std::optional<MapFormat> FormatOfName(const std::filesystem::path& path) {
   const std::string extension = path.extension().string();

@@ -12,10 +12,10 @@
 
 namespace mbklevel {
 
-using editor::CellCount;
-using services::Error;
-using services::Fail;
-using services::Result;
+using level::CellCount;
+using platform::Error;
+using platform::Fail;
+using platform::Result;
 
 namespace {
 
@@ -349,16 +349,16 @@ const TiledTileset* TilesetOf(const std::vector<TiledTileset>& tilesets, uint32_
 }
 
 std::string Where(int index) {
-  return "column " + std::to_string(editor::FirstColumn + index % editor::Columns) + ", row " +
-         std::to_string(editor::FirstRow + index / editor::Columns);
+  return "column " + std::to_string(level::FirstColumn + index % level::Columns) + ", row " +
+         std::to_string(level::FirstRow + index / level::Columns);
 }
 
 bool OnGrid(double value) { return std::isfinite(value) && value == std::floor(value) && std::fmod(value, 10.0) == 0; }
 
 }  // namespace
 
-Result<editor::Level> LevelFromMap(const TiledMap& map) {
-  using namespace editor;
+Result<level::Level> LevelFromMap(const TiledMap& map) {
+  using namespace level;
   if (map.orientation != "orthogonal")
     return Fail(Error{"the map is " + (map.orientation.empty() ? std::string("of no orientation") : map.orientation) +
                       ", must be orthogonal"});

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/level.h"
+#include "level/level.h"
+#include "platform/result.h"
 #include "services/file_system.h"
-#include "services/result.h"
 
 namespace mbklevel {
 
@@ -26,17 +26,17 @@ enum class MapFormat { Tmx, Json, Csv };
 std::optional<MapFormat> FormatOfName(const std::filesystem::path& path);
 
 constexpr uint32_t BlocksFirstGid = 1;
-constexpr uint32_t CreaturesFirstGid = BlocksFirstGid + editor::BlockCount;  // 22
+constexpr uint32_t CreaturesFirstGid = BlocksFirstGid + level::BlockCount;  // 22
 
 // The names of the tileset pictures written beside the map.
 struct TilesetImages {
   std::string blocks, creatures;
 };
 
-std::string WriteTmx(const editor::Level& level, const TilesetImages& images);
-std::string WriteTmj(const editor::Level& level, const TilesetImages& images);
+std::string WriteTmx(const level::Level& level, const TilesetImages& images);
+std::string WriteTmj(const level::Level& level, const TilesetImages& images);
 // The plain grid of block numbers, a line a row.
-std::string WriteCsv(const editor::Level& level);
+std::string WriteCsv(const level::Level& level);
 
 // What a map holds that makes a level, as read from either format.
 struct TiledTileset {
@@ -63,9 +63,9 @@ struct TiledMap {
 // external files (.tsx, or .tsj/.json), resolved against folder. The tile
 // layer is the one named "blocks" (or the only one), the objects those of
 // the group named "creatures" (or the only one).
-services::Result<TiledMap> ReadTmx(const std::string& text, const std::filesystem::path& folder,
+platform::Result<TiledMap> ReadTmx(const std::string& text, const std::filesystem::path& folder,
                                    services::FileSystem& files);
-services::Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& folder,
+platform::Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& folder,
                                    services::FileSystem& files);
 
 // The level a map describes, with the editor's checks: 29 x 17 tiles of
@@ -73,6 +73,6 @@ services::Result<TiledMap> ReadTmj(const std::string& text, const std::filesyste
 // 21 blocks (GID 0, Tiled's eraser, is block 0), found by the tileset's
 // name; every object a creature tile on the 10-pixel grid; at most 15
 // creatures, MOMBAK first and only once.
-services::Result<editor::Level> LevelFromMap(const TiledMap& map);
+platform::Result<level::Level> LevelFromMap(const TiledMap& map);
 
 }  // namespace mbklevel

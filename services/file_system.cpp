@@ -143,12 +143,12 @@ int PosixFileSystem::List(const std::filesystem::path& folder, std::vector<std::
 
 // ---- reading ----
 
-Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const std::filesystem::path& path,
-                                                      size_t limit, Excess excess) {
+platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const std::filesystem::path& path,
+                                                                size_t limit, Excess excess) {
   const std::string file = path.filename().string();
   int fd = -1;
   if (int error = files.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd); error != 0)
-    return Fail(FileError{file, Reason(error), error == ENOENT});
+    return platform::Fail(FileError{file, Reason(error), error == ENOENT});
 
   std::string reason;
   std::vector<uint8_t> bytes;
@@ -186,15 +186,16 @@ Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const s
     }
   }
   files.Close(fd);
-  if (!reason.empty()) return Fail(FileError{file, reason, false});
+  if (!reason.empty()) return platform::Fail(FileError{file, reason, false});
   bytes.shrink_to_fit();
   return bytes;
 }
 
-Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files, const std::filesystem::path& folder) {
+platform::Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files,
+                                                                 const std::filesystem::path& folder) {
   std::vector<std::string> names;
   if (int error = files.List(folder, names); error != 0)
-    return Fail(FileError{folder.string(), Reason(error), error == ENOENT});
+    return platform::Fail(FileError{folder.string(), Reason(error), error == ENOENT});
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -365,8 +366,8 @@ bool SameFile(FileSystem& files, const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path& folder, const FileToSave& first,
-                                     const FileToSave& second) {
+platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path& folder, const FileToSave& first,
+                                               const FileToSave& second) {
   Target targets[2];
   targets[0].save = &first;
   targets[1].save = &second;
@@ -378,9 +379,9 @@ Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path& folder, 
       target.temporaryExists = false;
     }
   };
-  auto failWith = [&](const Target& target, const std::string& reason) -> Result<void, FileError> {
+  auto failWith = [&](const Target& target, const std::string& reason) -> platform::Result<void, FileError> {
     cleanUp();
-    return Fail(FileError{target.save->name, reason, false});
+    return platform::Fail(FileError{target.save->name, reason, false});
   };
 
   for (Target& target : targets)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "services/result.h"
+#include "platform/result.h"
 
 namespace services {
 
@@ -108,11 +108,12 @@ enum class Excess { Ignore, Refuse };
 // not exist is a FileError with missing set; a folder, a device, a read
 // failure, and with Excess::Refuse a file longer than limit, are errors
 // with the reason.
-Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const std::filesystem::path& path,
-                                                      size_t limit, Excess excess = Excess::Ignore);
+platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const std::filesystem::path& path,
+                                                                size_t limit, Excess excess = Excess::Ignore);
 
 // The names in the folder, sorted.
-Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files, const std::filesystem::path& folder);
+platform::Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files,
+                                                                 const std::filesystem::path& folder);
 
 // One file of a pair to save: its name in the folder and its bytes, and
 // optionally another spelling of that name whose file it replaces (taken
@@ -139,7 +140,7 @@ struct FileToSave {
 //   has succeeded; should the second fail all the same, it is put back.
 // A name that is a symbolic link is written through: the file it leads to
 // is replaced, in that file's folder, and the link stays.
-Result<void, FileError> SaveFilePair(FileSystem& files, const std::filesystem::path& folder, const FileToSave& first,
-                                     const FileToSave& second);
+platform::Result<void, FileError> SaveFilePair(FileSystem& files, const std::filesystem::path& folder,
+                                               const FileToSave& first, const FileToSave& second);
 
 }  // namespace services

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include "editor/level_format.h"
-#include "editor/level_store.h"
+#include "level/format.h"
+#include "level/pair.h"
 
 namespace session {
 
@@ -27,7 +27,7 @@ fs::path StateFolder() {
 LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors)
     : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors) {}
 
-void LevelKeeper::Watch(const editor::Level& level) {
+void LevelKeeper::Watch(const level::Level& level) {
   level_ = &level;
   kept_ = seen_ = level;
   failed_.reset();
@@ -70,13 +70,13 @@ std::string MakeFolder(const fs::path& folder) {
 
 }  // namespace
 
-void LevelKeeper::Write(const editor::Level& level) {
+void LevelKeeper::Write(const level::Level& level) {
   std::string problem;
   if (folder_.empty()) {
     problem = "neither XDG_STATE_HOME nor HOME is set";
   } else if (std::string reason = MakeFolder(folder_); !reason.empty()) {
     problem = folder_.string() + ": " + reason;
-  } else if (auto saved = editor::SaveLevelPair(files_, folder_, KeptBase, level); !saved) {
+  } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, level); !saved) {
     problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
   }
   if (problem.empty()) {
@@ -95,35 +95,34 @@ void LevelKeeper::Write(const editor::Level& level) {
   }
 }
 
-services::Result<editor::Level> ReadKeptLevel(services::FileSystem& files, const fs::path& folder) {
-  using services::Error;
-  using services::Fail;
+platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const fs::path& folder) {
+  using platform::Error;
+  using platform::Fail;
   if (folder.empty()) return Fail(Error{"no level was kept: neither XDG_STATE_HOME nor HOME is set"});
   const fs::path levelFile = folder / (std::string(KeptBase) + ".lvl");
   const fs::path creatureFile = folder / (std::string(KeptBase) + ".cre");
-  const auto damaged = [](const fs::path& file, const editor::FormatError& error) {
+  const auto damaged = [](const fs::path& file, const level::FormatError& error) {
     return Error{file.string() + " is damaged: offset " + std::to_string(error.offset) + " holds " +
                  std::to_string(error.value) + ", " + error.message};
   };
 
-  const auto levelRead = services::ReadWholeFile(files, levelFile, editor::LevelFileBytes);
+  const auto levelRead = services::ReadWholeFile(files, levelFile, level::LevelFileBytes);
   if (!levelRead) {
     if (levelRead.error().missing) return Fail(Error{"no level was kept in " + folder.string()});
     return Fail(Error{levelFile.string() + " can't be read: " + levelRead.error().reason});
   }
-  const auto field = editor::DecodeLevel(*levelRead);
+  const auto field = level::DecodeLevel(*levelRead);
   if (!field) return Fail(damaged(levelFile, field.error()));
 
-  editor::Level level;
+  level::Level level;
   level.field = *field;
   // The pair is written level file first; a level without its creature
   // file has no creatures.
-  const auto creatureRead =
-      services::ReadWholeFile(files, creatureFile, editor::CreatureFileBytes(editor::MaxCreatures));
+  const auto creatureRead = services::ReadWholeFile(files, creatureFile, level::CreatureFileBytes(level::MaxCreatures));
   if (!creatureRead && !creatureRead.error().missing)
     return Fail(Error{creatureFile.string() + " can't be read: " + creatureRead.error().reason});
   if (creatureRead) {
-    const auto creatures = editor::DecodeCreatures(*creatureRead);
+    const auto creatures = level::DecodeCreatures(*creatureRead);
     if (!creatures) return Fail(damaged(creatureFile, creatures.error()));
     level.creatures.count = static_cast<int16_t>(creatures->size());
     for (size_t i = 0; i < creatures->size(); ++i) level.creatures.Record(static_cast<int>(i) + 1) = (*creatures)[i];

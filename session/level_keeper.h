@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/level.h"
+#include "level/level.h"
 #include "services/file_system.h"
 
 namespace session {
@@ -38,7 +38,7 @@ class LevelKeeper {
 
   // The level to keep from now on. What it holds now counts as kept, so a
   // run that changes nothing never replaces a level kept by an earlier one.
-  void Watch(const editor::Level& level);
+  void Watch(const level::Level& level);
   // At every poll: looks at the level at most every LookInterval and writes
   // it once it has stayed unchanged for QuietTime.
   void Poll();
@@ -50,17 +50,17 @@ class LevelKeeper {
   int writes() const { return writes_; }
 
  private:
-  void Write(const editor::Level& level);
+  void Write(const level::Level& level);
 
   std::filesystem::path folder_;
   services::FileSystem& files_;
   Clock clock_;
   std::ostream& errors_;
-  const editor::Level* level_ = nullptr;
+  const level::Level* level_ = nullptr;
 
-  editor::Level kept_;                   // what the state folder holds
-  editor::Level seen_;                   // the level at the last look
-  std::optional<editor::Level> failed_;  // the level whose last write failed
+  level::Level kept_;                   // what the state folder holds
+  level::Level seen_;                   // the level at the last look
+  std::optional<level::Level> failed_;  // the level whose last write failed
   int64_t nextLook_ = 0;
   int64_t changedAt_ = 0;
   bool complained_ = false;  // one line on stderr until a write succeeds again
@@ -69,6 +69,6 @@ class LevelKeeper {
 
 // The kept level read back and checked whole (the grid, and the creatures
 // when their file is there), or one line saying why there is none.
-services::Result<editor::Level> ReadKeptLevel(services::FileSystem& files, const std::filesystem::path& folder);
+platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const std::filesystem::path& folder);
 
 }  // namespace session

@@ -19,8 +19,8 @@ constexpr int MaxGlyphHeight = 16;
 int UsableWidth(const Font& font) { return std::clamp<int>(font.glyphWidth, 0, MaxGlyphWidth); }
 int UsableHeight(const Font& font) { return std::clamp<int>(font.glyphHeight, 0, MaxGlyphHeight); }
 
-services::Status Refuse(const std::string& file, const std::string& fault) {
-  return services::Fail(services::Error{file + ": " + fault});
+platform::Status Refuse(const std::string& file, const std::string& fault) {
+  return platform::Fail(platform::Error{file + ": " + fault});
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void DrawGlyph(platform::Framebuffer& screen, const Font& font, int code, int x,
 
 }  // namespace detail
 
-services::Status LoadFont(platform::Machine& machine, services::FileSystem& files, Font& font,
+platform::Status LoadFont(platform::Machine& machine, services::FileSystem& files, Font& font,
                           const std::string& baseName) {
   std::string name = baseName + ".FNT";
   std::string file = platform::FindDataFile(machine, name).string();

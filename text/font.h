@@ -23,7 +23,7 @@ struct Font {
 // 1..16, is refused (the error names the file and the fault) and leaves
 // the font as it was. A file that ends early
 // keeps the rows that were read.
-services::Status LoadFont(platform::Machine& machine, services::FileSystem& files, Font& font,
+platform::Status LoadFont(platform::Machine& machine, services::FileSystem& files, Font& font,
                           const std::string& baseName);
 
 // Lit pixels only; pixels off the screen are skipped, never wrapped.

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "editor/editor.h"
-#include "editor/level_format.h"
 #include "editor/start.h"
+#include "level/format.h"
 #include "platform/machine.h"
 #include "platform/web/web_host.h"
 #include "web/web_file_system.h"
@@ -65,10 +65,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* nam
     reason = file + ": " + std::to_string(size) + " bytes is too large for a level file";
   } else {
     const std::span<const uint8_t> data(bytes, static_cast<size_t>(size));
-    std::optional<editor::FormatError> problem;
+    std::optional<level::FormatError> problem;
     if (level) {
-      if (auto decoded = editor::DecodeLevel(data); !decoded) problem = decoded.error();
-    } else if (auto decoded = editor::DecodeCreatures(data); !decoded) {
+      if (auto decoded = level::DecodeLevel(data); !decoded) problem = decoded.error();
+    } else if (auto decoded = level::DecodeCreatures(data); !decoded) {
       problem = decoded.error();
     }
     reason = !problem ? ""

@@ -28,7 +28,7 @@ class CommandsTest : public EditorFixture {
 };
 
 TEST_F(CommandsTest, NewEmptiesTheGridAndKeepsTheCreatures) {
-  const editor::CreatureTable creatures = ed.state.level.creatures;
+  const level::CreatureTable creatures = ed.state.level.creatures;
   host.Key('n');
   RunPasses();
   for (int16_t cell : ed.state.level.field.cells()) ASSERT_EQ(cell, 0);
@@ -59,7 +59,7 @@ TEST_F(CommandsTest, TheTestViewShowsTheLevelAlone) {
 }
 
 TEST_F(CommandsTest, AKeyEndsTheTestViewAndIsTaken) {
-  const editor::LevelField field = ed.state.level.field;
+  const level::LevelField field = ed.state.level.field;
   host.Key('T').Wait(10).Key('n').Wait(10);
   RunPasses();
   EXPECT_FALSE(TestViewShown());
@@ -68,7 +68,7 @@ TEST_F(CommandsTest, AKeyEndsTheTestViewAndIsTaken) {
 }
 
 TEST_F(CommandsTest, AClickEndsTheTestViewAndPaintsNothing) {
-  const editor::LevelField field = ed.state.level.field;
+  const level::LevelField field = ed.state.level.field;
   editor::Cell empty{25, 15};
   Point at = CellCentre(empty.column, empty.row);
   host.Key('t').Wait(10).Move(at.x, at.y).Press(1).Wait(40).Release().Wait(5);
@@ -92,7 +92,7 @@ TEST_F(CommandsTest, TheReleaseOfAButtonHeldWhenTheTestViewOpensDoesNotEndIt) {
 }
 
 TEST_F(CommandsTest, AfterTheHeldButtonIsReleasedAPressEndsTheTestView) {
-  const editor::LevelField field = ed.state.level.field;
+  const level::LevelField field = ed.state.level.field;
   host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Release().Wait(20);
   host.Move(CellCentre(25, 15).x, CellCentre(25, 15).y).Press(1).Wait(20).Release();
   RunPasses();
@@ -101,7 +101,7 @@ TEST_F(CommandsTest, AfterTheHeldButtonIsReleasedAPressEndsTheTestView) {
 }
 
 TEST_F(CommandsTest, AnotherButtonGoingDownWhileTheHeldOneStaysDownEndsTheTestView) {
-  const editor::LevelField field = ed.state.level.field;
+  const level::LevelField field = ed.state.level.field;
   // Left held from before the view, then right pressed as well.
   host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Press(3).Wait(20).Release().Wait(5);
   RunPasses();

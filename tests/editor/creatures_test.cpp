@@ -47,7 +47,7 @@ void PrintTo(const CreatureCase& c, std::ostream* os) {
       << (c.message ? " and a refusal" : "");
 }
 
-std::vector<Creature> Records(const editor::CreatureTable& table) {
+std::vector<Creature> Records(const level::CreatureTable& table) {
   std::vector<Creature> records;
   for (int i = 1; i <= table.count; ++i) {
     EXPECT_TRUE(table.Record(i).inUse) << "record " << i;

@@ -203,7 +203,7 @@ TEST_F(MenuTest, LeavingTheMenuPutsTheAreaBack) {
   PaintSome();
   for (const Leave& way : ways) {
     SCOPED_TRACE(way.name);
-    const editor::LevelField field = ed.state.level.field;
+    const level::LevelField field = ed.state.level.field;
     const Screen screen = Visible();
     OpenMenu();
     way.script(host);

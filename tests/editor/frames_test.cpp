@@ -10,7 +10,7 @@
 #include <optional>
 #include <sstream>
 
-#include "editor/level_store.h"
+#include "level/pair.h"
 #include "mbklevel/commands.h"
 #include "platform/present.h"
 #include "tests/editor/editor_fixture.h"
@@ -86,7 +86,7 @@ class EditorFrame : public EditorFixture {
   // against a reference frame through the palette: the number of pixels
   // that differ inside the region and outside it.
   std::pair<int, int> RenderedAgainstFrame(const std::string& view, const std::string& frame, editor::Region region) {
-    EXPECT_TRUE(editor::SaveLevelPair(files, work, "drawn", ed.state.level));
+    EXPECT_TRUE(level::SaveLevelPair(files, work, "drawn", ed.state.level));
     std::ostringstream out, err;
     std::istringstream in;
     mbklevel::Context io{files, out, err, in, {MBK_DATA_DIR}};

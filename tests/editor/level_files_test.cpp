@@ -11,7 +11,7 @@
 #include <random>
 
 #include "editor/dialogues.h"
-#include "editor/level_format.h"
+#include "level/format.h"
 #include "tests/editor/dialog_fixture.h"
 #include "tests/support/case_names.h"
 #include "text/panel.h"

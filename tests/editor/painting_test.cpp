@@ -13,7 +13,7 @@ namespace {
 
 using CellSet = std::set<std::pair<int, int>>;
 
-CellSet PaintedCells(const editor::LevelField& field) {
+CellSet PaintedCells(const level::LevelField& field) {
   CellSet cells;
   for (int row = 2; row <= 18; ++row)
     for (int column = 2; column <= 30; ++column)

@@ -97,7 +97,7 @@ TEST_F(ProgramTest, CheckNamesAMissingCreatureFile) {
 
 TEST_F(ProgramTest, RenderWritesEachLevelIntoAFolderAndGoesOnPastOneItCannotRead) {
   WriteLevel("first", SampleLevel());
-  editor::Level second = SampleLevel();
+  level::Level second = SampleLevel();
   second.field.cells().fill(0);
   WriteLevel("second", second);
   const ToolRun run = Tool({"render", At("first.lvl"), At("missing"), At("second.cre"), "-o", At("pictures")});
@@ -134,7 +134,7 @@ TEST_F(ProgramTest, AFileLongerThanAnyLevelIsNamedNotCut) {
 }
 
 TEST_F(ProgramTest, ShowDrawsTheGridACharacterABlockAndListsTheCreatures) {
-  editor::Level level;
+  level::Level level;
   level.field.At(2, 2) = 9;     // corner: right and bottom
   level.field.At(30, 18) = 16;  // jewel
   level.creatures.count = 2;

@@ -26,14 +26,14 @@ using testsupport::RandomLevel;
 
 class TiledMapTest : public ToolFixture {
  protected:
-  services::Result<editor::Level> FromTmx(const std::string& text) {
+  platform::Result<level::Level> FromTmx(const std::string& text) {
     auto map = ReadTmx(text, work, files);
-    if (!map) return services::Fail(map.error());
+    if (!map) return platform::Fail(map.error());
     return LevelFromMap(*map);
   }
-  services::Result<editor::Level> FromTmj(const std::string& text) {
+  platform::Result<level::Level> FromTmj(const std::string& text) {
     auto map = ReadTmj(text, work, files);
-    if (!map) return services::Fail(map.error());
+    if (!map) return platform::Fail(map.error());
     return LevelFromMap(*map);
   }
 };
@@ -41,7 +41,7 @@ class TiledMapTest : public ToolFixture {
 TEST_F(TiledMapTest, RandomLevelsComeBackFromBothFormats) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
-    const editor::Level level = RandomLevel(random);
+    const level::Level level = RandomLevel(random);
     auto tmx = FromTmx(mbklevel::WriteTmx(level, Images));
     ASSERT_TRUE(tmx) << tmx.error().message;
     EXPECT_EQ(*tmx, level);
@@ -52,7 +52,7 @@ TEST_F(TiledMapTest, RandomLevelsComeBackFromBothFormats) {
 }
 
 TEST_F(TiledMapTest, ObjectsSitAtTheirCellsBottomEdgeAndTilesAreBlockPlusOne) {
-  editor::Level level;
+  level::Level level;
   level.field.At(2, 2) = 20;
   level.field.At(3, 2) = 0;
   level.creatures.count = 2;
@@ -71,7 +71,7 @@ TEST_F(TiledMapTest, ObjectsSitAtTheirCellsBottomEdgeAndTilesAreBlockPlusOne) {
 }
 
 // The 493 GIDs of a level as little-endian words.
-Bytes GidBytes(const editor::Level& level) {
+Bytes GidBytes(const level::Level& level) {
   Bytes bytes;
   for (int16_t cell : level.field.cells())
     for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>((cell + 1) >> (8 * k)));
@@ -111,7 +111,7 @@ std::string ReplaceCsvData(std::string tmx, const std::string& data) {
 }
 
 TEST_F(TiledMapTest, EveryLayerEncodingTiledWritesIsRead) {
-  const editor::Level level = SampleLevel();
+  const level::Level level = SampleLevel();
   const Bytes gids = GidBytes(level);
   const std::string tmx = mbklevel::WriteTmx(level, Images);
   std::string xmlTiles = "<data>";
@@ -147,7 +147,7 @@ TEST_F(TiledMapTest, EveryLayerEncodingTiledWritesIsRead) {
 }
 
 TEST_F(TiledMapTest, TilesetsAreFoundByNameInExternalFilesAtAnyFirstGid) {
-  editor::Level level = SampleLevel();
+  level::Level level = SampleLevel();
   // Creatures first at GID 1, blocks from GID 8, both in files of their own.
   {
     const std::string tsx = "<?xml version=\"1.0\"?><tileset name=\"creatures\" tilewidth=\"10\" tileheight=\"10\"/>";
@@ -162,7 +162,7 @@ TEST_F(TiledMapTest, TilesetsAreFoundByNameInExternalFilesAtAnyFirstGid) {
                            "<tileset firstgid=\"1\" source=\"c.tsx\"/>");
   std::string csv;
   // Piece by piece: a sum of strings here draws a false overlap warning from GCC 12.
-  for (int i = 0; i < editor::CellCount; ++i) {
+  for (int i = 0; i < level::CellCount; ++i) {
     if (i > 0) csv += ',';
     csv += std::to_string(level.field.cells()[i] + 8);
   }
@@ -182,9 +182,9 @@ TEST_F(TiledMapTest, TilesetsAreFoundByNameInExternalFilesAtAnyFirstGid) {
 }
 
 TEST_F(TiledMapTest, GidZeroIsAnEmptyCell) {
-  editor::Level level = SampleLevel();
+  level::Level level = SampleLevel();
   std::string csv = "0";
-  for (int i = 1; i < editor::CellCount; ++i) {
+  for (int i = 1; i < level::CellCount; ++i) {
     csv += ',';
     csv += std::to_string(level.field.cells()[i] + 1);
   }
@@ -330,7 +330,7 @@ TEST_F(TiledMapTest, BrokenFilesAreRefusedNotCrashedOn) {
 }
 
 TEST_F(TiledMapTest, ImportWritesThePairAndReplacesOneOnlyWhenForced) {
-  const editor::Level level = SampleLevel();
+  const level::Level level = SampleLevel();
   WriteLevel("story", level);
   ASSERT_EQ(Tool({"export", At("story"), "-o", At("story.tmx")}).status, 0);
   EXPECT_TRUE(fs::exists(work / "story-blocks.png"));
@@ -343,7 +343,7 @@ TEST_F(TiledMapTest, ImportWritesThePairAndReplacesOneOnlyWhenForced) {
   EXPECT_EQ(testsupport::ReadBytes(work / "copy.cre"), testsupport::ReadBytes(work / "story.cre"));
 
   // A different level over the copy: refused without --force, the old pair kept.
-  editor::Level other = level;
+  level::Level other = level;
   other.field.At(10, 10) = 0;
   other.creatures.count = 1;
   WriteLevel("other", other);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/level.h"
-#include "editor/level_format.h"
+#include "level/format.h"
+#include "level/level.h"
 #include "mbklevel/commands.h"
 #include "tests/support/file_bytes.h"
 
@@ -68,15 +68,15 @@ class ToolFixture : public ::testing::Test {
 
   std::string At(const std::string& name) const { return (work / name).string(); }
 
-  void WriteLevel(const std::string& base, const editor::Level& level) {
-    testsupport::WriteBytes(work / (base + ".lvl"), editor::EncodeLevel(level.field));
-    testsupport::WriteBytes(work / (base + ".cre"), editor::EncodeCreatures(level.creatures));
+  void WriteLevel(const std::string& base, const level::Level& level) {
+    testsupport::WriteBytes(work / (base + ".lvl"), level::EncodeLevel(level.field));
+    testsupport::WriteBytes(work / (base + ".cre"), level::EncodeCreatures(level.creatures));
   }
 
   // A level with every block and MOMBAK in a corner, enemies in the others.
-  static editor::Level SampleLevel() {
-    editor::Level level;
-    for (int i = 0; i < editor::CellCount; ++i) level.field.cells()[i] = static_cast<int16_t>((i * 7) % 21);
+  static level::Level SampleLevel() {
+    level::Level level;
+    for (int i = 0; i < level::CellCount; ++i) level.field.cells()[i] = static_cast<int16_t>((i * 7) % 21);
     level.creatures.count = 4;
     level.creatures.Record(1) = {true, 1, 2, 2};
     level.creatures.Record(2) = {true, 3, 30, 2};

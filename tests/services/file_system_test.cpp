@@ -18,7 +18,7 @@
 #include <random>
 #include <set>
 
-#include "editor/level_format.h"
+#include "level/format.h"
 #include "tests/support/file_bytes.h"
 
 namespace editor {
@@ -64,8 +64,8 @@ class PairOnDisk : public ::testing::Test {
   void ExpectOldPairIntact() {
     EXPECT_EQ(Read(folder_ / "old.lvl"), oldLevel_);
     EXPECT_EQ(Read(folder_ / "old.cre"), oldCreatures_);
-    const auto level = DecodeLevel(Read(folder_ / "old.lvl"));
-    const auto creatures = DecodeCreatures(Read(folder_ / "old.cre"));
+    const auto level = level::DecodeLevel(Read(folder_ / "old.lvl"));
+    const auto creatures = level::DecodeCreatures(Read(folder_ / "old.cre"));
     EXPECT_TRUE(level.has_value());
     EXPECT_TRUE(creatures.has_value());
   }

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-#include "editor/level_format.h"
+#include "level/format.h"
 #include "platform/headless/headless_host.h"
 #include "session/keeping_host.h"
 #include "support/file_bytes.h"
@@ -85,15 +85,15 @@ class LevelKeeping : public ::testing::Test {
     level.field.At(5, 5) = 1;
     level.field.At(30, 18) = 20;
     level.creatures.count = 2;
-    level.creatures.Record(1) = {true, editor::Mombak, 4, 14};
+    level.creatures.Record(1) = {true, level::Mombak, 4, 14};
     level.creatures.Record(2) = {true, 3, 6, 14};
   }
 
   Bytes KeptLevelFile() const { return ReadBytes(folder / "level.lvl"); }
   Bytes KeptCreatureFile() const { return ReadBytes(folder / "level.cre"); }
   bool KeptAsInMemory() const {
-    return fs::exists(folder / "level.lvl") && KeptLevelFile() == editor::EncodeLevel(level.field) &&
-           KeptCreatureFile() == editor::EncodeCreatures(level.creatures);
+    return fs::exists(folder / "level.lvl") && KeptLevelFile() == level::EncodeLevel(level.field) &&
+           KeptCreatureFile() == level::EncodeCreatures(level.creatures);
   }
   int ErrorLines() const {
     const std::string text = errors.str();
@@ -104,7 +104,7 @@ class LevelKeeping : public ::testing::Test {
   int64_t now = 1'000'000;
   std::ostringstream errors;
   services::PosixFileSystem posix;
-  editor::Level level;
+  level::Level level;
   std::optional<LevelKeeper> keeper;
 };
 
@@ -139,7 +139,7 @@ TEST_F(LevelKeeping, ADragIsWrittenOnceWhenItIsOver) {
 
 TEST_F(LevelKeeping, ALevelNobodyTouchedNeverReplacesTheOneKept) {
   fs::create_directories(folder);
-  const Bytes earlier(editor::LevelFileBytes, 7), earlierCreatures = {1, 0, 4, 0, 14, 0, 1, 0};
+  const Bytes earlier(level::LevelFileBytes, 7), earlierCreatures = {1, 0, 4, 0, 14, 0, 1, 0};
   WriteBytes(folder / "level.lvl", earlier);
   WriteBytes(folder / "level.cre", earlierCreatures);
   Keeper().Watch(level);  // the empty level of a start without --resume
@@ -191,7 +191,7 @@ TEST_F(LevelKeeping, AStateFolderThatCannotBeWrittenCostsOneLineAndNothingElse) 
     level = {};
     Keeper(*c.files).Watch(level);
     GiveLevel();
-    const editor::Level before = level;
+    const level::Level before = level;
     PollFor(3 * session::QuietTime);
     level.field.At(9, 9) = 4;  // a later change fails again, silently
     PollFor(3 * session::QuietTime);
@@ -248,9 +248,9 @@ TEST_F(LevelKeeping, AKeptLevelReadsBackWhole) {
 }
 
 TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
-  Bytes badLevel(editor::LevelFileBytes, 0);
+  Bytes badLevel(level::LevelFileBytes, 0);
   badLevel[100] = 21;
-  const Bytes goodLevel(editor::LevelFileBytes, 2);
+  const Bytes goodLevel(level::LevelFileBytes, 2);
   struct Case {
     const char* what;
     std::optional<Bytes> level, creatures;
@@ -274,7 +274,7 @@ TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
     const auto read = session::ReadKeptLevel(posix, folder);
     if (c.problem.empty()) {
       ASSERT_TRUE(read) << read.error().message;
-      EXPECT_EQ(editor::EncodeLevel(read->field), goodLevel);
+      EXPECT_EQ(level::EncodeLevel(read->field), goodLevel);
       EXPECT_EQ(read->creatures.count, c.creatureCount);
     } else {
       ASSERT_FALSE(read);

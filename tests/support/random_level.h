@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <random>
 
-#include "editor/level.h"
+#include "level/level.h"
 
 namespace testsupport {
 
-inline editor::Level RandomLevel(std::mt19937& random) {
-  editor::Level level;
-  for (int16_t& cell : level.field.cells()) cell = static_cast<int16_t>(random() % editor::BlockCount);
-  level.creatures.count = static_cast<int16_t>(1 + random() % editor::MaxCreatures);
+inline level::Level RandomLevel(std::mt19937& random) {
+  level::Level level;
+  for (int16_t& cell : level.field.cells()) cell = static_cast<int16_t>(random() % level::BlockCount);
+  level.creatures.count = static_cast<int16_t>(1 + random() % level::MaxCreatures);
   for (int i = 1; i <= level.creatures.count; ++i)
     level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? 1 : 2 + random() % 6),
                                  static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};

@@ -1,11 +1,11 @@
-#include "editor/level_store.h"
+#include "level/pair.h"
 
-#include "editor/level_format.h"
-#include "editor/level_names.h"
+#include "level/format.h"
+#include "level/names.h"
 
-namespace editor {
+namespace level {
 
-services::Result<void, services::FileError> SaveLevelPair(services::FileSystem& files,
+platform::Result<void, services::FileError> SaveLevelPair(services::FileSystem& files,
                                                           const std::filesystem::path& folder, const std::string& base,
                                                           const Level& level) {
   const std::vector<uint8_t> levelBytes = EncodeLevel(level.field);
@@ -23,4 +23,4 @@ services::Result<void, services::FileError> SaveLevelPair(services::FileSystem& 
                                 {base + ".cre", creatureBytes, otherSpelling(".cre")});
 }
 
-}  // namespace editor
+}  // namespace level

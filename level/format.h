@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/level.h"
-#include "services/result.h"
+#include "level/level.h"
+#include "platform/result.h"
 
-namespace editor {
+namespace level {
 
 constexpr size_t LevelFileBytes = CellCount;  // 493
 constexpr size_t CreatureRecordBytes = 6;
@@ -45,7 +45,7 @@ struct FormatError {
 std::string Describe(const FormatError& error);
 
 template <typename T>
-using Decoded = services::Result<T, FormatError>;
+using Decoded = platform::Result<T, FormatError>;
 
 // Block numbers above 20 are refused; bytes past 493 are ignored.
 Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes);
@@ -75,4 +75,4 @@ std::vector<uint8_t> EncodeLevel(const LevelField& field);
 // Exactly 2 + 6 x count bytes (a count outside 0..15 is taken as 0 or 15).
 std::vector<uint8_t> EncodeCreatures(const CreatureTable& table);
 
-}  // namespace editor
+}  // namespace level

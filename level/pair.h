@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <string>
 
-#include "editor/level.h"
+#include "level/level.h"
 #include "services/file_system.h"
 
-namespace editor {
+namespace level {
 
 // Both files are replaced only once both are complete on disk; on a
 // failure the old pair is as it was and the error names the file. A pair
 // of the base name with extensions in other letters ("NAME.LVL") is
 // replaced by the new one, written in lower case.
-services::Result<void, services::FileError> SaveLevelPair(services::FileSystem& files,
+platform::Result<void, services::FileError> SaveLevelPair(services::FileSystem& files,
                                                           const std::filesystem::path& folder, const std::string& base,
                                                           const Level& level);
 
-}  // namespace editor
+}  // namespace level

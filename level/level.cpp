@@ -1,10 +1,10 @@
-#include "editor/level.h"
+#include "level/level.h"
 
-namespace editor {
+namespace level {
 
 bool HasMombak(const CreatureTable& creatures) {
   const CreatureRecord& first = creatures.Record(1);
   return creatures.count >= 1 && first.inUse && first.type == Mombak;
 }
 
-}  // namespace editor
+}  // namespace level

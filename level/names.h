@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace editor {
+namespace level {
 
 // The longest base name the load prompt has room for on its row.
 constexpr size_t MaxLevelName = 42;
@@ -36,4 +36,4 @@ inline bool IsLoadableLevelName(const std::string& fileName) { return LoadableLe
 // loadable names, and of two spellings of one level the one it takes.
 std::vector<std::string> LoadableLevelFiles(const std::vector<std::string>& names);
 
-}  // namespace editor
+}  // namespace level

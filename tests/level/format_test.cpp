@@ -1,4 +1,4 @@
-#include "editor/level_format.h"
+#include "level/format.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -19,7 +19,7 @@
 
 #include "tests/support/file_bytes.h"
 
-namespace editor {
+namespace level {
 namespace {
 
 namespace fs = std::filesystem;
@@ -350,4 +350,4 @@ TEST(LevelFormat, ProblemListsAgreeWithTheDecodersOnWhatTheyRefuse) {
 }
 
 }  // namespace
-}  // namespace editor
+}  // namespace level

@@ -1,6 +1,6 @@
 // Which names of a folder are level files the load reaches: one rule for
 // the listing and the load.
-#include "editor/level_names.h"
+#include "level/names.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace editor {
+namespace level {
 namespace {
 
 struct NameCase {
@@ -72,4 +72,4 @@ TEST(LoadableLevelFiles, ListsEachLevelTheLoadReachesOnce) {
 }
 
 }  // namespace
-}  // namespace editor
+}  // namespace level

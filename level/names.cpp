@@ -1,8 +1,8 @@
-#include "editor/level_names.h"
+#include "level/names.h"
 
 #include <algorithm>
 
-namespace editor {
+namespace level {
 namespace {
 
 bool SameLetters(const std::string& a, const std::string& b) {
@@ -52,4 +52,4 @@ std::vector<std::string> LoadableLevelFiles(const std::vector<std::string>& name
   return levels;
 }
 
-}  // namespace editor
+}  // namespace level

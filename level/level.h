@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-namespace editor {
+namespace level {
 
 constexpr int FirstColumn = 2, LastColumn = 30;
 constexpr int FirstRow = 2, LastRow = 18;
@@ -68,4 +68,4 @@ struct Level {
 // Record 1 holds MOMBAK: what a level needs to be saved.
 bool HasMombak(const CreatureTable& creatures);
 
-}  // namespace editor
+}  // namespace level

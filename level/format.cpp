@@ -1,10 +1,10 @@
-#include "editor/level_format.h"
+#include "level/format.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 
-namespace editor {
+namespace level {
 namespace {
 
 // A read past the end of the file yields 0, as it did for the old program.
@@ -33,7 +33,7 @@ Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes) {
   LevelField field;
   for (size_t i = 0; i < LevelFileBytes; ++i) {
     const uint8_t value = ByteAt(bytes, i);
-    if (!IsBlock(value)) return services::Fail(FormatError{i, value, "block number must be 0..20"});
+    if (!IsBlock(value)) return platform::Fail(FormatError{i, value, "block number must be 0..20"});
     field.cells()[i] = value;
   }
   return field;
@@ -41,21 +41,21 @@ Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes) {
 
 Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> bytes) {
   const int16_t count = WordAt(bytes, 0);
-  if (count < 0 || count > MaxCreatures) return services::Fail(FormatError{0, count, "creature count must be 0..15"});
+  if (count < 0 || count > MaxCreatures) return platform::Fail(FormatError{0, count, "creature count must be 0..15"});
   if (count > 0 && bytes.size() < CreatureFileBytes(count))
-    return services::Fail(FormatError{bytes.size(), count, "", CreatureFileBytes(count)});
+    return platform::Fail(FormatError{bytes.size(), count, "", CreatureFileBytes(count)});
   std::vector<CreatureRecord> records;
   for (int i = 0; i < count; ++i) {
     const size_t at = CreatureFileBytes(i);
     CreatureRecord record{true, WordAt(bytes, at + 4), WordAt(bytes, at), WordAt(bytes, at + 2)};
     if (record.column < FirstColumn || record.column > LastColumn)
-      return services::Fail(FormatError{at, record.column, "creature column must be 2..30"});
+      return platform::Fail(FormatError{at, record.column, "creature column must be 2..30"});
     if (record.row < FirstRow || record.row > LastRow)
-      return services::Fail(FormatError{at + 2, record.row, "creature row must be 2..18"});
+      return platform::Fail(FormatError{at + 2, record.row, "creature row must be 2..18"});
     if (record.type < 1 || record.type > CreatureTypes)
-      return services::Fail(FormatError{at + 4, record.type, "creature type must be 1..7"});
+      return platform::Fail(FormatError{at + 4, record.type, "creature type must be 1..7"});
     if (record.type == Mombak && i > 0)
-      return services::Fail(FormatError{at + 4, record.type, "MOMBAK must be the first creature"});
+      return platform::Fail(FormatError{at + 4, record.type, "MOMBAK must be the first creature"});
     records.push_back(record);
   }
   return records;
@@ -158,4 +158,4 @@ std::vector<uint8_t> EncodeCreatures(const CreatureTable& table) {
   return out;
 }
 
-}  // namespace editor
+}  // namespace level

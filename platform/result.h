@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-namespace services {
+namespace platform {
 
 // What went wrong, in words a user can read ("MAIN.PAL: No such file or
 // directory"). Readers that know more (a byte offset, a missing file) use
@@ -68,4 +68,4 @@ class [[nodiscard]] Result<void, E> {
 
 using Status = Result<void>;
 
-}  // namespace services
+}  // namespace platform
