@@ -59,14 +59,6 @@ void PutImageTransparent(Framebuffer& screen, int16_t x, int16_t y, ConstImage i
 // hold 4 + width x height; a view that is too small gets nothing copied.
 void GetImage(const Framebuffer& screen, int16_t x1, int16_t y1, int16_t x2, int16_t y2, Image image);
 
-void PutPixel(Framebuffer& screen, int16_t x, int16_t y, int16_t colour);
-uint8_t GetPixel(const Framebuffer& screen, int16_t x, int16_t y);
-void DrawHLine(Framebuffer& screen, int16_t x1, int16_t x2, int16_t y, int16_t colour);
-void DrawVLine(Framebuffer& screen, int16_t y1, int16_t y2, int16_t x, int16_t colour);
-void CopyScreenBlock(Framebuffer& screen, int16_t srcX, int16_t srcY, int16_t width, int16_t height, int16_t dstX,
-                     int16_t dstY);
-void FillBytes(std::span<uint8_t> destination, uint16_t count, int16_t value);
-
 // The one pixel that is skipped off the 320 x 200 screen instead of
 // wrapping onto the next row: what text, panels, outlines and lines are
 // drawn with. Positions are full ints, so a long text or a far corner
@@ -78,5 +70,16 @@ void DrawBoxOutline(Framebuffer& screen, int x1, int y1, int x2, int y2, int col
 // A straight line with both end points, one pixel per step of its longer
 // axis; pixels off the screen are skipped.
 void DrawLine(Framebuffer& screen, int x1, int y1, int x2, int y2, int colour);
+
+// The rest of the old program's drawing interface, kept whole with its
+// wrapping offsets: no program draws with these today, only their tests
+// call them.
+void PutPixel(Framebuffer& screen, int16_t x, int16_t y, int16_t colour);
+uint8_t GetPixel(const Framebuffer& screen, int16_t x, int16_t y);
+void DrawHLine(Framebuffer& screen, int16_t x1, int16_t x2, int16_t y, int16_t colour);
+void DrawVLine(Framebuffer& screen, int16_t y1, int16_t y2, int16_t x, int16_t colour);
+void CopyScreenBlock(Framebuffer& screen, int16_t srcX, int16_t srcY, int16_t width, int16_t height, int16_t dstX,
+                     int16_t dstY);
+void FillBytes(std::span<uint8_t> destination, uint16_t count, int16_t value);
 
 }  // namespace services

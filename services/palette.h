@@ -1,4 +1,6 @@
 // Colour registers, the vertical retrace, the clock and the keyboard port.
+// The editor uses the retrace and the setting of an entry; the rest is the
+// old program's interface, kept whole, which only the tests call.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +11,11 @@ namespace services {
 
 // Returns at the start of the next display frame.
 void WaitVerticalRetrace(platform::Machine& machine);
-void GetPaletteEntry(platform::Machine& machine, const int16_t& index, int16_t& red, int16_t& green, int16_t& blue);
 // Keeps the low 6 bits of each component.
 void SetPaletteEntry(platform::Machine& machine, int16_t index, int16_t red, int16_t green, int16_t blue);
+
+// Not used by the programs: kept for the old program's interface.
+void GetPaletteEntry(platform::Machine& machine, const int16_t& index, int16_t& red, int16_t& green, int16_t& blue);
 // 64 steps, one per frame: entry 0 first, then 255 down to 1.
 void FadeToBlack(platform::Machine& machine);
 // Halves every component of entries 17..255.
