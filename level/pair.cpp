@@ -22,6 +22,13 @@ PairRefusal Damaged(const std::filesystem::path& file, PairFile which, const For
   return {Kind::Damaged, which, file, "", damage};
 }
 
+// A file of a folder as a user names it: without the "./" of the current
+// folder.
+std::filesystem::path InFolder(const std::filesystem::path& folder, const std::string& name) {
+  if (folder.empty() || folder == ".") return name;
+  return folder / name;
+}
+
 }  // namespace
 
 std::string Describe(const PairRefusal& refusal) {
@@ -46,11 +53,6 @@ PairNames FindLevelPair(services::FileSystem& files, const std::filesystem::path
     return FindLevelFile(names, base, Extension(which)).value_or(base + Extension(which));
   };
   return {spelt(PairFile::Level), spelt(PairFile::Creatures)};
-}
-
-std::filesystem::path InFolder(const std::filesystem::path& folder, const std::string& name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder / name;
 }
 
 platform::Result<std::vector<uint8_t>, PairRefusal> ReadPairFile(services::FileSystem& files,

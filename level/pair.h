@@ -34,7 +34,7 @@ struct PairRefusal {
   };
   Kind kind = Kind::Missing;
   PairFile which = PairFile::Level;
-  std::filesystem::path file;  // as the program names it to its user
+  std::filesystem::path file;  // the path read (a name alone in the current folder "."), as it is told
   std::string reason;
   FormatError damage;
   bool operator==(const PairRefusal&) const = default;
@@ -67,10 +67,6 @@ struct PairNames {
   std::string level, creatures;
 };
 PairNames FindLevelPair(services::FileSystem& files, const std::filesystem::path& folder, const std::string& base);
-
-// A file of a folder as a user names it: without the "./" of the current
-// folder.
-std::filesystem::path InFolder(const std::filesystem::path& folder, const std::string& name);
 
 // One file of a pair read whole (never created), or why not.
 platform::Result<std::vector<uint8_t>, PairRefusal> ReadPairFile(services::FileSystem& files,

@@ -182,10 +182,11 @@ TEST_F(LevelPair, OneFileAtATimeForADialogueThatAsksBetween) {
   EXPECT_EQ(missing.error().which, PairFile::Creatures);
 }
 
-TEST(InFolder, LeavesOutTheCurrentFolder) {
-  EXPECT_EQ(InFolder(".", "a.lvl"), "a.lvl");
-  EXPECT_EQ(InFolder("", "a.lvl"), "a.lvl");
-  EXPECT_EQ(InFolder("levels", "a.lvl"), "levels/a.lvl");
+TEST(LevelPairInTheCurrentFolder, IsToldByItsNameAlone) {
+  services::PosixFileSystem files;
+  const auto missing = LoadLevelPair(files, ".", "no_such_level_here");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(Describe(missing.error()), "there is no level file no_such_level_here.lvl");
 }
 
 TEST(SetCreatures, GivesTheCountAndRecordsAndKeepsThoseBeyond) {
