@@ -7,7 +7,6 @@
 #include "editor/dialogues.h"
 #include "editor/level_listing.h"
 #include "editor/screen.h"
-#include "level/format.h"
 #include "level/names.h"
 #include "level/pair.h"
 #include "platform/console.h"
@@ -54,15 +53,23 @@ void InterruptSave(Editor& editor) {
   RestoreEditorScreen(editor);
 }
 
-void TellDamage(Editor& editor, const std::string& file, const FormatError& error) {
+// The refusal of one file of the pair in the dialogue's own lines; the
+// damage itself in the level library's words.
+void TellRefusal(Editor& editor, const std::string& file, const PairRefusal& refusal) {
   Line(editor, "");
-  Line(editor, file + " is damaged and was not loaded:");
-  Line(editor, Describe(error) + ".");
-}
-
-void TellUnreadable(Editor& editor, const std::string& file, const std::string& reason) {
-  Line(editor, "");
-  Line(editor, file + " can't be read: " + reason);
+  switch (refusal.kind) {
+    case PairRefusal::Kind::Missing:
+      Line(editor, "There is no level file " + file + ".");
+      break;
+    case PairRefusal::Kind::Damaged:
+      Line(editor, file + " is damaged and was not loaded:");
+      Line(editor, Describe(refusal.damage) + ".");
+      break;
+    case PairRefusal::Kind::Unreadable:
+    case PairRefusal::Kind::Unnamable:
+      Line(editor, file + " can't be read: " + refusal.reason);
+      break;
+  }
 }
 
 // Waits for y or n (either case); every other key is taken and ignored.
@@ -89,31 +96,12 @@ void LoadLevel(Editor& editor) {
   }
 
   // The files as they are spelt in the folder: the editor writes lower
-  // case, old PCs wrote "LEVEL1.LVL". A folder that cannot be listed is told
-  // by the read of the name as typed.
-  const auto listed = services::ListFolder(editor.files, machine.workFolder);
-  const std::vector<std::string> names = listed ? *listed : std::vector<std::string>{};
-  auto spelt = [&](const std::string& extension) {
-    return FindLevelFile(names, name, extension).value_or(name + extension);
-  };
-
-  // Both files are read and checked before anything changes, and a read
-  // never creates a file.
-  const std::string levelName = spelt(".lvl");
-  const auto levelRead =
-      services::ReadWholeFile(editor.files, platform::InWorkFolder(machine, levelName), LevelFileBytes);
-  if (!levelRead && levelRead.error().missing) {
-    Line(editor, "");
-    Line(editor, "There is no level file " + levelName + ".");
-    return CancelLoad(editor);
-  }
-  if (!levelRead) {
-    TellUnreadable(editor, levelName, levelRead.error().reason);
-    return CancelLoad(editor);
-  }
-  const auto field = DecodeLevel(*levelRead);
+  // case, old PCs wrote "LEVEL1.LVL". Both are read and checked before
+  // anything changes, and a read never creates a file.
+  const PairNames spelt = FindLevelPair(editor.files, machine.workFolder, name);
+  const auto field = LoadLevelFile(editor.files, platform::InWorkFolder(machine, spelt.level));
   if (!field) {
-    TellDamage(editor, levelName, field.error());
+    TellRefusal(editor, spelt.level, field.error());
     return CancelLoad(editor);
   }
 
@@ -121,26 +109,16 @@ void LoadLevel(Editor& editor) {
   const char answer = AskYesNo(editor);
   Line(editor, "");
   if (answer == 'y') {
-    const std::string creatureName = spelt(".cre");
-    const auto creatureRead = services::ReadWholeFile(editor.files, platform::InWorkFolder(machine, creatureName),
-                                                      CreatureFileBytes(MaxCreatures));
-    if (!creatureRead && creatureRead.error().missing) {
+    const auto creatures = LoadCreatureFile(editor.files, platform::InWorkFolder(machine, spelt.creatures));
+    if (!creatures && creatures.error().kind == PairRefusal::Kind::Missing) {
       // The grid is still loaded; the creatures stay as they were.
-      Line(editor, "There is no creature file " + creatureName + "; the creatures stay as they were.");
-    } else if (!creatureRead) {
-      TellUnreadable(editor, creatureName, creatureRead.error().reason);
+      Line(editor, "There is no creature file " + spelt.creatures + "; the creatures stay as they were.");
+    } else if (!creatures) {
+      TellRefusal(editor, spelt.creatures, creatures.error());
       return CancelLoad(editor);
     } else {
-      const auto creatures = DecodeCreatures(*creatureRead);
-      if (!creatures) {
-        TellDamage(editor, creatureName, creatures.error());
-        return CancelLoad(editor);
-      }
       // Records past the new count keep what they held before.
-      CreatureTable& table = editor.state.level.creatures;
-      table.count = static_cast<int16_t>(creatures.value().size());
-      for (size_t i = 0; i < creatures.value().size(); ++i)
-        table.Record(static_cast<int>(i) + 1) = creatures.value()[i];
+      SetCreatures(editor.state.level.creatures, *creatures);
     }
   }
   editor.state.level.field = field.value();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace level {
 
@@ -67,5 +68,10 @@ struct Level {
 
 // Record 1 holds MOMBAK: what a level needs to be saved.
 bool HasMombak(const CreatureTable& creatures);
+
+// The records of a decoded creature file as records 1..n of the table and
+// n as its count (at most 15); the records past n keep what they held, as
+// the editor's load leaves them.
+void SetCreatures(CreatureTable& table, std::span<const CreatureRecord> records);
 
 }  // namespace level

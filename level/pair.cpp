@@ -1,9 +1,144 @@
 #include "level/pair.h"
 
-#include "level/format.h"
 #include "level/names.h"
 
 namespace level {
+namespace {
+
+using Kind = PairRefusal::Kind;
+
+const char* Extension(PairFile which) { return which == PairFile::Level ? ".lvl" : ".cre"; }
+
+// The longest file of each kind that the format can hold.
+size_t FormatLength(PairFile which) {
+  return which == PairFile::Level ? LevelFileBytes : CreatureFileBytes(MaxCreatures);
+}
+
+PairRefusal Refused(Kind kind, PairFile which, const std::filesystem::path& file, const std::string& reason) {
+  return {kind, which, file, reason, {}};
+}
+
+PairRefusal Damaged(const std::filesystem::path& file, PairFile which, const FormatError& damage) {
+  return {Kind::Damaged, which, file, "", damage};
+}
+
+// A file of a folder as a user names it: without the "./" of the current
+// folder.
+std::filesystem::path InFolder(const std::filesystem::path& folder, const std::string& name) {
+  if (folder.empty() || folder == ".") return name;
+  return folder / name;
+}
+
+}  // namespace
+
+std::string Describe(const PairRefusal& refusal) {
+  const std::string file = refusal.file.string();
+  switch (refusal.kind) {
+    case Kind::Missing:
+      return std::string(refusal.which == PairFile::Level ? "there is no level file " : "there is no creature file ") +
+             file;
+    case Kind::Damaged:
+      return file + ": " + Describe(refusal.damage);
+    case Kind::Unreadable:
+    case Kind::Unnamable:
+      break;
+  }
+  return file + ": " + refusal.reason;
+}
+
+PairNames FindLevelPair(services::FileSystem& files, const std::filesystem::path& folder, const std::string& base) {
+  const auto listed = services::ListFolder(files, folder);
+  const std::vector<std::string> names = listed ? *listed : std::vector<std::string>{};
+  auto spelt = [&](PairFile which) {
+    return FindLevelFile(names, base, Extension(which)).value_or(base + Extension(which));
+  };
+  return {spelt(PairFile::Level), spelt(PairFile::Creatures)};
+}
+
+platform::Result<std::vector<uint8_t>, PairRefusal> ReadPairFile(services::FileSystem& files,
+                                                                 const std::filesystem::path& file, PairFile which,
+                                                                 const PairReading& reading) {
+  const auto read = reading.refuseLongerThan
+                        ? services::ReadWholeFile(files, file, *reading.refuseLongerThan, services::Excess::Refuse)
+                        : services::ReadWholeFile(files, file, FormatLength(which), services::Excess::Ignore);
+  if (!read)
+    return platform::Fail(
+        Refused(read.error().missing ? Kind::Missing : Kind::Unreadable, which, file, read.error().reason));
+  return *read;
+}
+
+platform::Result<LevelField, PairRefusal> LoadLevelFile(services::FileSystem& files, const std::filesystem::path& file,
+                                                        const PairReading& reading) {
+  const auto bytes = ReadPairFile(files, file, PairFile::Level, reading);
+  if (!bytes) return platform::Fail(bytes.error());
+  auto field = DecodeLevel(*bytes);
+  if (!field) return platform::Fail(Damaged(file, PairFile::Level, field.error()));
+  return *field;
+}
+
+platform::Result<std::vector<CreatureRecord>, PairRefusal> LoadCreatureFile(services::FileSystem& files,
+                                                                            const std::filesystem::path& file,
+                                                                            const PairReading& reading) {
+  const auto bytes = ReadPairFile(files, file, PairFile::Creatures, reading);
+  if (!bytes) return platform::Fail(bytes.error());
+  auto records = DecodeCreatures(*bytes);
+  if (!records) return platform::Fail(Damaged(file, PairFile::Creatures, records.error()));
+  return *records;
+}
+
+platform::Result<PairBytes, PairRefusal> ReadLevelPair(services::FileSystem& files, const std::filesystem::path& folder,
+                                                       const std::string& base, const PairReading& reading) {
+  const PairNames names = FindLevelPair(files, folder, base);
+  PairBytes pair{InFolder(folder, names.level), InFolder(folder, names.creatures), {}, {}, true};
+  auto level = ReadPairFile(files, pair.levelFile, PairFile::Level, reading);
+  if (!level) return platform::Fail(level.error());
+  pair.level = std::move(*level);
+  auto creatures = ReadPairFile(files, pair.creatureFile, PairFile::Creatures, reading);
+  if (!creatures && !(creatures.error().kind == Kind::Missing && reading.creatures == CreatureFile::Optional))
+    return platform::Fail(creatures.error());
+  pair.hasCreatures = creatures.has_value();
+  if (creatures) pair.creatures = std::move(*creatures);
+  return pair;
+}
+
+platform::Result<Level, PairRefusal> LoadLevelPair(services::FileSystem& files, const std::filesystem::path& folder,
+                                                   const std::string& base, const PairReading& reading) {
+  const auto pair = ReadLevelPair(files, folder, base, reading);
+  if (!pair) return platform::Fail(pair.error());
+  Level level;
+  const auto field = DecodeLevel(pair->level);
+  if (!field) return platform::Fail(Damaged(pair->levelFile, PairFile::Level, field.error()));
+  level.field = *field;
+  if (pair->hasCreatures) {
+    const auto records = DecodeCreatures(pair->creatures);
+    if (!records) return platform::Fail(Damaged(pair->creatureFile, PairFile::Creatures, records.error()));
+    SetCreatures(level.creatures, *records);
+  }
+  return level;
+}
+
+platform::Result<void, PairRefusal> CheckLevelFile(const std::string& name, std::span<const uint8_t> bytes) {
+  constexpr size_t ExtensionLength = 4;
+  const std::string extension = name.size() > ExtensionLength ? name.substr(name.size() - ExtensionLength) : "";
+  const std::string base = name.substr(0, name.size() - extension.size());
+  const bool creatures = FindLevelFile({name}, base, ".cre").has_value();
+  const PairFile which = creatures ? PairFile::Creatures : PairFile::Level;
+  if (!creatures && !FindLevelFile({name}, base, ".lvl"))
+    return platform::Fail(Refused(Kind::Unnamable, which, name, "only .lvl and .cre files are levels"));
+  if (!LoadableLevelBase(base + ".lvl"))
+    return platform::Fail(Refused(Kind::Unnamable, which, name,
+                                  "the load prompt cannot take that name (at most " + std::to_string(MaxLevelName) +
+                                      " characters, no dots, no blanks at either end, keyboard letters only)"));
+  if (bytes.size() > LargestAddedFile)
+    return platform::Fail(
+        Refused(Kind::Unreadable, which, name, std::to_string(bytes.size()) + " bytes is too large for a level file"));
+  if (creatures) {
+    if (auto decoded = DecodeCreatures(bytes); !decoded) return platform::Fail(Damaged(name, which, decoded.error()));
+  } else if (auto decoded = DecodeLevel(bytes); !decoded) {
+    return platform::Fail(Damaged(name, which, decoded.error()));
+  }
+  return {};
+}
 
 platform::Result<void, services::FileError> SaveLevelPair(services::FileSystem& files,
                                                           const std::filesystem::path& folder, const std::string& base,
@@ -13,14 +148,12 @@ platform::Result<void, services::FileError> SaveLevelPair(services::FileSystem& 
   // A pair of this name spelt otherwise ("NAME.LVL") is the one the load
   // would find: the new pair replaces it instead of standing beside it. A
   // folder that cannot be listed is told by the save itself.
-  const auto listed = services::ListFolder(files, folder);
-  const std::vector<std::string> names = listed ? *listed : std::vector<std::string>{};
-  auto otherSpelling = [&](const std::string& extension) {
-    const std::string found = FindLevelFile(names, base, extension).value_or(base + extension);
-    return found == base + extension ? std::string() : found;
+  const PairNames found = FindLevelPair(files, folder, base);
+  auto otherSpelling = [&](const std::string& spelt, PairFile which) {
+    return spelt == base + Extension(which) ? std::string() : spelt;
   };
-  return services::SaveFilePair(files, folder, {base + ".lvl", levelBytes, otherSpelling(".lvl")},
-                                {base + ".cre", creatureBytes, otherSpelling(".cre")});
+  return services::SaveFilePair(files, folder, {base + ".lvl", levelBytes, otherSpelling(found.level, PairFile::Level)},
+                                {base + ".cre", creatureBytes, otherSpelling(found.creatures, PairFile::Creatures)});
 }
 
 }  // namespace level

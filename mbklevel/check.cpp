@@ -32,8 +32,8 @@ int RunCheck(std::span<const std::string> args, Context& io) {
         lines += shown + ": offset " + std::to_string(p.offset) + ": value " + std::to_string(p.value) + ": " +
                  p.message + "\n";
     };
-    report(name.LevelFile(), level::LevelFileProblems(pair->level));
-    report(name.CreatureFile(), level::CreatureFileProblems(pair->creatures));
+    report(pair->levelFile, level::LevelFileProblems(pair->level));
+    report(pair->creatureFile, level::CreatureFileProblems(pair->creatures));
     if (lines.size() > 1 << 16) {
       io.out << lines;
       lines.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "level/level.h"
+#include "level/pair.h"
 #include "platform/result.h"
 #include "services/file_system.h"
 
@@ -60,7 +61,9 @@ Arguments ParseArguments(std::span<const std::string> args, const std::set<std::
 int NumberOption(const std::string& option, const std::string& text, int low, int high);
 
 // A level as it is named: "levels/story", "levels/story.lvl" and
-// "levels/story.cre" all name the pair story.lvl + story.cre in levels/.
+// "levels/story.cre" all name the pair story.lvl + story.cre in levels/
+// (the extension in any letters: "LEVEL1.LVL" names LEVEL1). The files
+// are found as the editor finds them, an upper-case pair included.
 struct LevelName {
   std::filesystem::path folder;
   std::string base;
@@ -74,18 +77,13 @@ std::string Shown(const std::filesystem::path& path);
 // The bytes of both files of a pair, read whole; a file longer than
 // ReadLimit cannot be read.
 constexpr size_t ReadLimit = size_t{1} << 20;
-struct PairBytes {
-  std::vector<uint8_t> level, creatures;
-};
-// The first file that cannot be read: "levels/story.cre: No such file or directory".
-platform::Result<PairBytes> ReadPair(services::FileSystem& files, const LevelName& name);
+// The first file that cannot be read, in the level library's words: "there
+// is no creature file levels/story.cre".
+platform::Result<level::PairBytes> ReadPair(services::FileSystem& files, const LevelName& name);
 
 // A pair read and decoded as the editor loads it; the error names the file,
 // and for a damaged file the offset, the value and the rule.
 platform::Result<level::Level> LoadLevel(services::FileSystem& files, const LevelName& name);
-
-// The records of a decoded creature file as the editor's table.
-level::CreatureTable TableOf(std::span<const level::CreatureRecord> records);
 
 // The creature types by name, for the text view and the Tiled objects.
 const char* CreatureName(int type);

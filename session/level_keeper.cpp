@@ -8,7 +8,6 @@
 #include <system_error>
 #include <utility>
 
-#include "level/format.h"
 #include "level/pair.h"
 
 namespace session {
@@ -99,35 +98,16 @@ platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const 
   using platform::Error;
   using platform::Fail;
   if (folder.empty()) return Fail(Error{"no level was kept: neither XDG_STATE_HOME nor HOME is set"});
-  const fs::path levelFile = folder / (std::string(KeptBase) + ".lvl");
-  const fs::path creatureFile = folder / (std::string(KeptBase) + ".cre");
-  const auto damaged = [](const fs::path& file, const level::FormatError& error) {
-    return Error{file.string() + " is damaged: offset " + std::to_string(error.offset) + " holds " +
-                 std::to_string(error.value) + ", " + error.message};
-  };
-
-  const auto levelRead = services::ReadWholeFile(files, levelFile, level::LevelFileBytes);
-  if (!levelRead) {
-    if (levelRead.error().missing) return Fail(Error{"no level was kept in " + folder.string()});
-    return Fail(Error{levelFile.string() + " can't be read: " + levelRead.error().reason});
-  }
-  const auto field = level::DecodeLevel(*levelRead);
-  if (!field) return Fail(damaged(levelFile, field.error()));
-
-  level::Level level;
-  level.field = *field;
   // The pair is written level file first; a level without its creature
   // file has no creatures.
-  const auto creatureRead = services::ReadWholeFile(files, creatureFile, level::CreatureFileBytes(level::MaxCreatures));
-  if (!creatureRead && !creatureRead.error().missing)
-    return Fail(Error{creatureFile.string() + " can't be read: " + creatureRead.error().reason});
-  if (creatureRead) {
-    const auto creatures = level::DecodeCreatures(*creatureRead);
-    if (!creatures) return Fail(damaged(creatureFile, creatures.error()));
-    level.creatures.count = static_cast<int16_t>(creatures->size());
-    for (size_t i = 0; i < creatures->size(); ++i) level.creatures.Record(static_cast<int>(i) + 1) = (*creatures)[i];
-  }
-  return level;
+  auto kept = level::LoadLevelPair(files, folder, KeptBase, {level::CreatureFile::Optional, std::nullopt});
+  if (kept) return std::move(*kept);
+  const level::PairRefusal& refusal = kept.error();
+  // No level file is no level kept, the first run's state; anything else
+  // is a kept pair refused.
+  if (refusal.kind == level::PairRefusal::Kind::Missing && refusal.which == level::PairFile::Level)
+    return Fail(Error{"no level was kept in " + folder.string()});
+  return Fail(Error{level::Describe(refusal)});
 }
 
 }  // namespace session

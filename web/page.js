@@ -74,20 +74,27 @@
 
   function files() {
     try {
-      return Module.FS.readdir(LevelFolder).filter(name => !name.startsWith('.') && /\.(lvl|cre)$/.test(name));
+      return Module.FS.readdir(LevelFolder).filter(name => !name.startsWith('.') && /\.(lvl|cre)$/i.test(name));
     } catch (error) {
       return [];
     }
   }
 
+  // The file of base + extension as the load finds it: the lower-case name,
+  // or else one with the extension in other letters ("LEVEL1.LVL").
+  function spelt(names, base, extension) {
+    if (names.includes(base + extension)) return base + extension;
+    return names.find(n => n.length === base.length + 4 && n.startsWith(base) && n.slice(-4).toLowerCase() === extension);
+  }
+
   function listLevels() {
     const names = files();
-    const bases = [...new Set(names.filter(n => n.endsWith('.lvl')).map(n => n.slice(0, -4)))].sort();
+    const bases = [...new Set(names.filter(n => /\.lvl$/i.test(n)).map(n => n.slice(0, -4)))].sort();
     const chosen = levels.value;
     levels.replaceChildren(...bases.map(base => {
       const option = document.createElement('option');
       option.value = option.textContent = base;
-      if (!names.includes(base + '.cre')) option.textContent += ' (no .cre)';
+      if (!spelt(names, base, '.cre')) option.textContent += ' (no .cre)';
       return option;
     }));
     if (bases.includes(chosen)) levels.value = chosen;
@@ -120,7 +127,8 @@
     event.currentTarget.blur();
     const base = levels.value;
     if (!base) { say('There is no level to download yet: save one first, or add files from disk.'); return; }
-    const pair = [base + '.lvl', base + '.cre'].filter(name => files().includes(name));
+    const names = files();
+    const pair = [spelt(names, base, '.lvl'), spelt(names, base, '.cre')].filter(name => name);
     pair.forEach(download);
     say('Downloaded ' + pair.join(' and ') + '.');
   });

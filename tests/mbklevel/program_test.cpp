@@ -80,7 +80,7 @@ TEST_F(ProgramTest, CheckPrintsEveryProblemOfEveryLevelWithFileOffsetAndValue) {
                          ".lvl: offset 493: value 500: file is 500 bytes long, must be 493\n" + bad +
                          ".cre: offset 8: value 31: creature column must be 2..30\n" + bad +
                          ".cre: offset 12: value 1: MOMBAK must be the first creature\n");
-  EXPECT_EQ(run.err, "mbklevel: " + At("missing") + ".lvl: No such file or directory\n");
+  EXPECT_EQ(run.err, "mbklevel: there is no level file " + At("missing") + ".lvl\n");
 
   const ToolRun quiet = Tool({"check", "--quiet", At("good"), At("bad"), At("missing")});
   EXPECT_EQ(quiet.status, 1);
@@ -92,7 +92,7 @@ TEST_F(ProgramTest, CheckNamesAMissingCreatureFile) {
   testsupport::WriteBytes(work / "alone.lvl", Bytes(493, 0));
   const ToolRun run = Tool({"check", At("alone.lvl")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "mbklevel: " + At("alone") + ".cre: No such file or directory\n");
+  EXPECT_EQ(run.err, "mbklevel: there is no creature file " + At("alone") + ".cre\n");
 }
 
 TEST_F(ProgramTest, RenderWritesEachLevelIntoAFolderAndGoesOnPastOneItCannotRead) {
@@ -102,7 +102,7 @@ TEST_F(ProgramTest, RenderWritesEachLevelIntoAFolderAndGoesOnPastOneItCannotRead
   WriteLevel("second", second);
   const ToolRun run = Tool({"render", At("first.lvl"), At("missing"), At("second.cre"), "-o", At("pictures")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "mbklevel: " + At("missing") + ".lvl: No such file or directory\n");
+  EXPECT_EQ(run.err, "mbklevel: there is no level file " + At("missing") + ".lvl\n");
   EXPECT_EQ(testsupport::NamesIn(work / "pictures"), (std::set<std::string>{"first.png", "second.png"}));
 
   // Each pixel of the screen becomes scale x scale pixels of the PNG.
@@ -133,6 +133,37 @@ TEST_F(ProgramTest, AFileLongerThanAnyLevelIsNamedNotCut) {
   EXPECT_NE(run.err.find(At("huge") + ".lvl: it is 1048577 bytes long"), std::string::npos) << run.err;
 }
 
+// Levels from old PCs have upper-case extensions: the tool finds them as
+// the editor's load does, by the base name or by either file's name.
+TEST_F(ProgramTest, AnUpperCasePairIsReadAsTheEditorFindsIt) {
+  const level::Level sample = SampleLevel();
+  WriteLevel("lower", sample);
+  testsupport::WriteBytes(work / "LEVEL1.LVL", level::EncodeLevel(sample.field));
+  testsupport::WriteBytes(work / "LEVEL1.CRE", level::EncodeCreatures(sample.creatures));
+  for (const char* name : {"LEVEL1", "LEVEL1.LVL", "LEVEL1.cre"}) {
+    const ToolRun run = Tool({"check", At(name)});
+    EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+    EXPECT_EQ(run.out + run.err, "") << name;
+  }
+  ASSERT_EQ(Tool({"render", At("LEVEL1"), "-o", At("upper.png")}).status, 0);
+  ASSERT_EQ(Tool({"render", At("lower"), "-o", At("lower.png")}).status, 0);
+  const RgbImage upper = ReadPng(work / "upper.png");
+  EXPECT_EQ(upper.width, 640);
+  EXPECT_EQ(upper.rgb, ReadPng(work / "lower.png").rgb);
+  EXPECT_EQ(Tool({"show", At("LEVEL1.LVL")}).out, Tool({"show", At("lower")}).out);
+
+  // A problem is told in the file as the folder spells it.
+  Bytes bad = level::EncodeLevel(sample.field);
+  bad[10] = 21;
+  testsupport::WriteBytes(work / "LEVEL1.LVL", bad);
+  const ToolRun check = Tool({"check", At("LEVEL1")});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, At("LEVEL1.LVL") + ": offset 10: value 21: block number must be 0..20\n");
+  const ToolRun show = Tool({"show", At("LEVEL1")});
+  EXPECT_EQ(show.status, 1);
+  EXPECT_EQ(show.err, "mbklevel: " + At("LEVEL1.LVL") + ": offset 10 holds 21, block number must be 0..20\n");
+}
+
 TEST_F(ProgramTest, ShowDrawsTheGridACharacterABlockAndListsTheCreatures) {
   level::Level level;
   level.field.At(2, 2) = 9;     // corner: right and bottom
@@ -159,15 +190,14 @@ TEST_F(ProgramTest, ADamagedLevelIsNamedWithOffsetAndValueAndNotShown) {
                                         {"export", At("bad"), "-o", At("bad.tmx")}}) {
     const ToolRun run = Tool(args);
     EXPECT_EQ(run.status, 1) << args[0];
-    EXPECT_EQ(run.err, "mbklevel: " + At("bad") + ".cre: offset 6: value 9: creature type must be 1..7\n") << args[0];
+    EXPECT_EQ(run.err, "mbklevel: " + At("bad") + ".cre: offset 6 holds 9, creature type must be 1..7\n") << args[0];
     EXPECT_EQ(run.out, "") << args[0];
   }
   // A creature file that ends inside its records.
   testsupport::WriteBytes(work / "bad.cre", {2, 0, 2, 0, 2, 0, 1, 0, 5});
   const ToolRun cut = Tool({"show", At("bad")});
   EXPECT_EQ(cut.status, 1);
-  EXPECT_EQ(cut.err,
-            "mbklevel: " + At("bad") + ".cre: offset 9: value 9: file is 9 bytes long, must be 14 for 2 creatures\n");
+  EXPECT_EQ(cut.err, "mbklevel: " + At("bad") + ".cre: the file ends at byte 9, and 2 creatures need 14\n");
   EXPECT_FALSE(fs::exists(work / "bad.png"));
   EXPECT_FALSE(fs::exists(work / "bad.tmx"));
 }

@@ -251,17 +251,25 @@ TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
   Bytes badLevel(level::LevelFileBytes, 0);
   badLevel[100] = 21;
   const Bytes goodLevel(level::LevelFileBytes, 2);
+  const std::string levelFile = (folder / "level.lvl").string(), creatureFile = (folder / "level.cre").string();
   struct Case {
     const char* what;
     std::optional<Bytes> level, creatures;
-    std::string problem;  // empty: read, with `creatureCount` creatures
+    std::string problem;  // the whole line; empty: read, with `creatureCount` creatures
     int creatureCount;
+    bool creatureFolder = false;  // a folder where the creature file would be
   };
   const Case cases[] = {
-      {"nothing kept", std::nullopt, std::nullopt, "no level was kept in", 0},
-      {"a block out of range", badLevel, Bytes{0, 0}, "level.lvl is damaged: offset 100 holds 21", 0},
-      {"a second MOMBAK", goodLevel, Bytes{2, 0, 4, 0, 4, 0, 1, 0, 5, 0, 5, 0, 1, 0}, "level.cre is damaged: offset 12",
+      {"nothing kept", std::nullopt, std::nullopt, "no level was kept in " + folder.string(), 0},
+      {"a block out of range", badLevel, Bytes{0, 0}, levelFile + ": offset 100 holds 21, block number must be 0..20",
        0},
+      {"a second MOMBAK", goodLevel, Bytes{2, 0, 4, 0, 4, 0, 1, 0, 5, 0, 5, 0, 1, 0},
+       creatureFile + ": offset 12 holds 1, MOMBAK must be the first creature", 0},
+      // Eight bytes: the count and one record of the three it announces.
+      {"a creature file cut short", goodLevel, Bytes{3, 0, 4, 0, 4, 0, 1, 0},
+       creatureFile + ": the file ends at byte 8, and 3 creatures need 20", 0},
+      {"a creature file that is a folder", goodLevel, std::nullopt, creatureFile + ": " + std::strerror(EISDIR), 0,
+       true},
       {"no creature file: no creatures", goodLevel, std::nullopt, "", 0},
       {"no MOMBAK is still a level", goodLevel, Bytes{1, 0, 4, 0, 4, 0, 3, 0}, "", 1},
   };
@@ -271,6 +279,7 @@ TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
     fs::create_directories(folder);
     if (c.level) WriteBytes(folder / "level.lvl", *c.level);
     if (c.creatures) WriteBytes(folder / "level.cre", *c.creatures);
+    if (c.creatureFolder) fs::create_directory(folder / "level.cre");
     const auto read = session::ReadKeptLevel(posix, folder);
     if (c.problem.empty()) {
       ASSERT_TRUE(read) << read.error().message;
@@ -278,7 +287,7 @@ TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
       EXPECT_EQ(read->creatures.count, c.creatureCount);
     } else {
       ASSERT_FALSE(read);
-      EXPECT_NE(read.error().message.find(c.problem), std::string::npos) << read.error().message;
+      EXPECT_EQ(read.error().message, c.problem);
     }
   }
 }

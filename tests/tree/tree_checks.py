@@ -10,6 +10,13 @@
       only for types compiles wherever SDL is installed, so it is looked for
       here. Each fault is one line, "file:line: ...".
 
+  tree_checks.py level-includes ROOT
+      Fails when a file of level/ includes a header of the tree other than
+      level/'s own, the file layer (services/file_system.h) and
+      platform/result.h: the level knows nothing of the machine, the font,
+      the screen, the editor or the programs. Headers are matched as
+      written, in either bracket; each fault is one line, "file:line: ...".
+
   tree_checks.py format ROOT [CLANG-FORMAT]
       Fails when a C++ file differs from what clang-format 14 makes of it
       with the tree's .clang-format (clang-format --dry-run --Werror names
@@ -35,6 +42,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 SDL_HEADER = re.compile(r"(^|/)(sdl[0-9]*/|sdl(_[^/]*)?\.h$)", re.IGNORECASE)
 HOST_HEADER = "platform/sdl/"
 LIBRARY_FOLDERS = ("platform/", "services/", "text/", "editor/")
+# The folders of the tree whose headers a file may name, and which of them
+# the level may include.
+TREE_FOLDERS = ("platform/", "services/", "text/", "editor/", "session/", "mbklevel/", "web/", "tools/", "tests/")
+LEVEL_MAY_INCLUDE = ("services/file_system.h", "platform/result.h")
 
 
 def source_files(root):
@@ -81,6 +92,25 @@ def sdl_include_faults(root):
     return faults
 
 
+def level_include_faults(root):
+    faults = []
+    for name in source_files(root):
+        if not name.startswith("level/"):
+            continue
+        with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                header = os.path.normpath(m.group(1).strip()).replace(os.sep, "/")
+                if header.startswith(TREE_FOLDERS) and header not in LEVEL_MAY_INCLUDE:
+                    faults.append(
+                        f"{name}:{number}: includes {header}; level/ includes only itself, "
+                        + " and ".join(LEVEL_MAY_INCLUDE)
+                    )
+    return faults
+
+
 def find_clang_format(wanted):
     for candidate in [wanted] if wanted else ["clang-format-14", "clang-format"]:
         path = shutil.which(candidate)
@@ -121,6 +151,14 @@ def main(argv):
         if faults:
             return 1
         print("no SDL include outside platform/sdl/")
+        return 0
+    if len(argv) >= 3 and argv[1] == "level-includes":
+        faults = level_include_faults(argv[2])
+        for fault in faults:
+            print(fault)
+        if faults:
+            return 1
+        print("level/ includes only itself, " + " and ".join(LEVEL_MAY_INCLUDE))
         return 0
     if len(argv) >= 3 and argv[1] == "format":
         return check_format(argv[2], argv[3] if len(argv) > 3 else None)

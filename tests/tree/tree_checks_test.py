@@ -3,6 +3,7 @@
 badly formatted file is found and named, and what is allowed passes.
 
 Usage: tree_checks_test.py sdl-includes
+       tree_checks_test.py level-includes
        tree_checks_test.py format CLANG-FORMAT-FILE
 Exit status 77 when the format check is skipped for want of clang-format 14.
 """
@@ -61,6 +62,30 @@ def sdl_includes():
         expect(f"the faults are {wanted}, got {named}", named == wanted, stray)
 
 
+def level_includes():
+    with tempfile.TemporaryDirectory() as root:
+        # Allowed: the level's own headers, the file layer, Result, the
+        # standard library, an include in a comment, and anything outside
+        # level/.
+        write(root, "level/pair.h", '#include "level/level.h"\n#include "services/file_system.h"\n')
+        write(root, "level/pair.cpp", '#include <vector>\n#include "platform/result.h"\n// #include "editor/editor.h"\n')
+        write(root, "editor/images.h", '#include "level/level.h"\n#include "platform/machine.h"\n')
+        clean = run("level-includes", root)
+        expect("a level that includes only itself, the file layer and Result passes", clean.returncode == 0, clean)
+
+        write(root, "level/a.cpp", '#include "level/level.h"\n#include "editor/editor.h"\n')
+        write(root, "level/b.h", '#pragma once\n#include "text/font.h"\n')
+        write(root, "level/c.cpp", '\n  #include <platform/machine.h>\n')
+        write(root, "level/d.cpp", '#include "services/drawing.h"\n')
+        write(root, "level/e.cpp", '#include "session/level_keeper.h"\n')
+        write(root, "level/f.cpp", '#include "platform/../platform/console.h"\n')
+        stray = run("level-includes", root)
+        expect("stray includes fail the check", stray.returncode == 1, stray)
+        named = sorted(line.split(": ")[0] for line in stray.stdout.splitlines())
+        wanted = ["level/a.cpp:2", "level/b.h:2", "level/c.cpp:2", "level/d.cpp:1", "level/e.cpp:1", "level/f.cpp:1"]
+        expect(f"the faults are {wanted}, got {named}", named == wanted, stray)
+
+
 def formatting(style):
     with tempfile.TemporaryDirectory() as root:
         with open(style) as f:
@@ -80,6 +105,8 @@ def formatting(style):
 
 if len(sys.argv) == 2 and sys.argv[1] == "sdl-includes":
     sdl_includes()
+elif len(sys.argv) == 2 and sys.argv[1] == "level-includes":
+    level_includes()
 elif len(sys.argv) == 3 and sys.argv[1] == "format":
     formatting(sys.argv[2])
 else:
