@@ -59,7 +59,10 @@ int RunImport(std::span<const std::string> args, Context& io) {
 
   const LevelName name = NameLevel(*output);
   if (!parsed.Has("--force")) {
-    for (const std::filesystem::path& file : {name.LevelFile(), name.CreatureFile()}) {
+    // The pair as the folder spells it: an upper-case "LEVEL1.LVL" is the
+    // one the save would replace.
+    const level::PairNames spelt = level::FindLevelPair(io.files, name.folder, name.base);
+    for (const std::filesystem::path& file : {name.folder / spelt.level, name.folder / spelt.creatures}) {
       services::FileInfo info;
       if (io.files.PathInfo(file, info) == 0) {
         io.err << "mbklevel: " << Shown(file) << " exists; give --force to replace the pair\n";

@@ -356,6 +356,12 @@ TEST_F(TiledMapTest, ImportWritesThePairAndReplacesOneOnlyWhenForced) {
   // Only the creature file there: refused all the same.
   fs::remove(work / "copy.lvl");
   EXPECT_EQ(Tool({"import", At("other.tmj"), "-o", At("copy")}).status, 1);
+  // A pair spelt in upper case is the one the save would replace.
+  fs::copy_file(work / "story.lvl", work / "UPPER.LVL");
+  const ToolRun upper = Tool({"import", At("other.tmj"), "-o", At("UPPER")});
+  EXPECT_EQ(upper.status, 1);
+  EXPECT_EQ(upper.err, "mbklevel: " + At("UPPER") + ".LVL exists; give --force to replace the pair\n");
+  EXPECT_EQ(testsupport::ReadBytes(work / "UPPER.LVL"), testsupport::ReadBytes(work / "story.lvl"));
 
   const ToolRun forced = Tool({"import", At("other.tmj"), "-o", At("copy"), "--force"});
   ASSERT_EQ(forced.status, 0) << forced.err;
