@@ -37,10 +37,8 @@ std::string OptionNamed(const std::string& word) {
   return word.size() > 1 ? std::string{'-', word.back()} : word;
 }
 
-}  // namespace
-
-std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
-
+// "-h" or "--help" stands among the options (before any "--"), wherever it
+// is: as the value of another option too, and beside whatever is wrong.
 bool AsksForHelp(std::span<const std::string> arguments) {
   for (const std::string& word : arguments) {
     if (word == "--") return false;
@@ -48,6 +46,10 @@ bool AsksForHelp(std::span<const std::string> arguments) {
   }
   return false;
 }
+
+}  // namespace
+
+std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
 std::string UsageLine(std::string_view synopsis, std::string_view help) {
   return "usage: " + std::string(synopsis) + " (" + std::string(help) + " tells more)";
@@ -86,8 +88,10 @@ void CommandLine::Flag(const std::string& names, bool& given) {
   // real command line holds, tells the two apart.
   const std::string bare(1, '\0');
   std::string withDefaults;
-  for (const std::string& name : CLI::detail::split(names, ',')) withDefaults += name + "{" + bare + "},";
-  withDefaults.pop_back();
+  for (size_t start = 0, comma = 0; comma != std::string::npos; start = comma + 1) {
+    comma = names.find(',', start);
+    withDefaults += (start == 0 ? "" : ",") + names.substr(start, comma - start) + "{" + bare + "}";
+  }
   CLI::Option* option = parser->app.add_flag(withDefaults);
   parser->checks.push_back([option, &given, bare] {
     for (const std::string& result : option->results())

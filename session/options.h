@@ -30,10 +30,6 @@ struct HelpAsked {};
 // A word of the command line as a message shows it: 'word'.
 std::string Quoted(std::string_view word);
 
-// "-h" or "--help" stands among the options (before any "--"): the help is
-// asked for, whatever else the line holds.
-bool AsksForHelp(std::span<const std::string> arguments);
-
 // The usage line of a refusal: "usage: SYNOPSIS (HELP tells more)", where
 // HELP is the command that prints the whole help.
 std::string UsageLine(std::string_view synopsis, std::string_view help);
@@ -55,9 +51,12 @@ class CommandLine {
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
 
-  // An option without a value; "--name=value" is refused.
+  // An option without a value; "--name=value" is refused, and "--name=",
+  // which gives no value, is the option alone.
   void Flag(const std::string& names, bool& given);
-  // An option with a value of any text.
+  // An option with a value of any text. Its value is the next word whatever
+  // it is ("-o -" and "-o --" give "-" and "--"); "--name=" gives none and
+  // takes the next word too.
   void Text(const std::string& names, std::optional<std::string>& value);
   // A whole number from low to high; left as it is when not given.
   void Number(const std::string& names, int& value, int low, int high);
