@@ -23,6 +23,7 @@
 #include "session/command_line.h"
 #include "session/keeping_host.h"
 #include "session/level_keeper.h"
+#include "session/options.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ int64_t SteadyMicros() {
 }
 
 int Usage(const std::string& error) {
-  std::fprintf(stderr, "mbkedit: %s\n%s\n", error.c_str(), session::UsageLine);
-  return 2;
+  return session::ReportUsageError(std::cerr, "mbkedit", error,
+                                   session::UsageLine(session::Synopsis, "mbkedit --help"));
 }
 
 // The kept level in place of the empty one that start-up made; when there

@@ -7,9 +7,11 @@
 namespace mbklevel {
 
 int RunCheck(std::span<const std::string> args, Context& io) {
-  const Arguments parsed = ParseArguments(args, {}, {"--quiet", "-q"});
+  bool quiet = false;
+  session::CommandLine line;
+  line.Flag("-q,--quiet", quiet);
+  const auto parsed = line.Parse(args);
   if (parsed.names.empty()) throw UsageError("check needs at least one level");
-  const bool quiet = parsed.Has("--quiet") || parsed.Has("-q");
   int status = Success;
   std::string lines;
   for (const std::string& given : parsed.names) {

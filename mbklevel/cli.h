@@ -1,16 +1,11 @@
-// What every command of the level tool shares: its arguments, how a level
-// is named on the command line, reading a pair, and the two ways a command
-// fails (a usage error, status 2; a level or file that has a problem,
-// status 1).
+// What every command of the level tool shares: how a level is named on the command line, reading a pair, and the two
+// ways a command fails (a usage error, status 2; a level or file that has a problem, status 1).
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,17 +13,17 @@
 #include "level/pair.h"
 #include "platform/result.h"
 #include "services/file_system.h"
+#include "session/options.h"
 
 namespace mbklevel {
 
 constexpr int Success = 0;
 constexpr int Failed = 1;
-constexpr int UsageFailed = 2;
+constexpr int UsageFailed = session::UsageStatus;
 
 // A command line the command cannot take: the message, then its usage line.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// Each command reads its options with session::CommandLine, as mbkedit does.
+using UsageError = session::UsageError;
 
 // What a command works with: the file system; standard output, standard
 // error and standard input (string streams in a test); and the data
@@ -41,24 +36,6 @@ struct Context {
   std::istream& in;
   std::vector<std::filesystem::path> dataFolders;
 };
-
-// A command's arguments: the names in order and the options it knows.
-// "--name value" and "--name=value" are both taken; "--" ends the options.
-struct Arguments {
-  std::vector<std::string> names;
-  std::map<std::string, std::string> values;
-  std::set<std::string> flags;
-  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
-  std::optional<std::string> Value(const std::string& option) const;
-};
-
-// valueOptions take a value ("-o", "--scale"), flagOptions do not. Anything
-// else that starts with "-" (but "-" alone) is a usage error.
-Arguments ParseArguments(std::span<const std::string> args, const std::set<std::string>& valueOptions,
-                         const std::set<std::string>& flagOptions);
-
-// A whole number in [low, high], or a usage error naming the option.
-int NumberOption(const std::string& option, const std::string& text, int low, int high);
 
 // A level as it is named: "levels/story", "levels/story.lvl" and
 // "levels/story.cre" all name the pair story.lvl + story.cre in levels/

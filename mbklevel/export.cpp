@@ -21,18 +21,18 @@ std::optional<MapFormat> FormatOfOption(const std::string& name) {
 }  // namespace
 
 int RunExport(std::span<const std::string> args, Context& io) {
-  const Arguments parsed = ParseArguments(args, {"-o", "--output", "--format"}, {});
+  std::optional<std::string> output;
+  std::string formatName;
+  session::CommandLine line;
+  line.Text("-o,--output", output);
+  line.Choice("--format", formatName, {"tmx", "tmj", "json", "csv"});
+  const auto parsed = line.Parse(args);
   if (parsed.names.size() != 1) throw UsageError("export takes one level");
   if (parsed.names[0] == "-") throw UsageError("export reads a pair of files, not standard input");
-  std::optional<std::string> output = parsed.Value("-o");
-  if (!output) output = parsed.Value("--output");
   if (!output) throw UsageError("export needs -o FILE.tmx, FILE.tmj, FILE.json or FILE.csv");
   const std::filesystem::path target(*output);
   std::optional<MapFormat> format = FormatOfName(target);
-  if (auto named = parsed.Value("--format")) {
-    format = FormatOfOption(*named);
-    if (!format) throw UsageError("--format must be tmx, tmj, json or csv, not \"" + *named + "\"");
-  }
+  if (!formatName.empty()) format = FormatOfOption(formatName);
   if (!format) throw UsageError("the map's format is told by its extension (.tmx, .tmj, .json, .csv) or --format");
   if (*output == "-" && format != MapFormat::Csv)
     throw UsageError("only CSV goes to standard output: a TMX or TMJ map needs its tileset pictures beside it");

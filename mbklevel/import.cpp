@@ -11,22 +11,20 @@
 namespace mbklevel {
 
 int RunImport(std::span<const std::string> args, Context& io) {
-  const Arguments parsed = ParseArguments(args, {"-o", "--output", "--format"}, {"--force"});
+  std::optional<std::string> output;
+  std::string formatName;
+  bool force = false;
+  session::CommandLine line;
+  line.Text("-o,--output", output);
+  line.Choice("--format", formatName, {"tmx", "tmj", "json"});
+  line.Flag("--force", force);
+  const auto parsed = line.Parse(args);
   if (parsed.names.size() != 1) throw UsageError("import takes one map");
-  std::optional<std::string> output = parsed.Value("-o");
-  if (!output) output = parsed.Value("--output");
   if (!output) throw UsageError("import needs -o NAME, the level to write");
   if (*output == "-") throw UsageError("import writes a pair of files, not standard output");
   const std::filesystem::path source(parsed.names[0]);
   std::optional<MapFormat> format = FormatOfName(source);
-  if (auto named = parsed.Value("--format")) {
-    if (*named == "tmx")
-      format = MapFormat::Tmx;
-    else if (*named == "tmj" || *named == "json")
-      format = MapFormat::Json;
-    else
-      throw UsageError("--format must be tmx, tmj or json, not \"" + *named + "\"");
-  }
+  if (!formatName.empty()) format = formatName == "tmx" ? MapFormat::Tmx : MapFormat::Json;
   if (!format || format == MapFormat::Csv)
     throw UsageError("the map's format is told by its extension (.tmx, .tmj, .json) or --format");
 
@@ -58,7 +56,7 @@ int RunImport(std::span<const std::string> args, Context& io) {
   }
 
   const LevelName name = NameLevel(*output);
-  if (!parsed.Has("--force")) {
+  if (!force) {
     // The pair as the folder spells it: an upper-case "LEVEL1.LVL" is the
     // one the save would replace.
     const level::PairNames spelt = level::FindLevelPair(io.files, name.folder, name.base);

@@ -1,6 +1,7 @@
 // The command table, the help texts and the dispatch of the level tool.
 #include <array>
 #include <ostream>
+#include <string_view>
 
 #include "build_version.h"
 #include "mbklevel/commands.h"
@@ -10,7 +11,7 @@ namespace mbklevel {
 namespace {
 
 constexpr const char* Overview =
-    "Usage: mbklevel COMMAND [ARGUMENTS...]\n"
+    "usage: mbklevel COMMAND [ARGUMENTS...]\n"
     "       mbklevel --help | --version\n"
     "       mbklevel COMMAND --help\n"
     "\n"
@@ -35,7 +36,7 @@ constexpr const char* Closing =
     "program (../share/mbkedit beside bin/ when installed, data/ in the build).\n";
 
 constexpr const char* CheckHelp =
-    "Usage: mbklevel check [--quiet] NAME...\n"
+    "usage: mbklevel check [--quiet] NAME...\n"
     "\n"
     "Reads each level pair whole and prints every problem it finds, one a line on\n"
     "standard output:\n"
@@ -56,7 +57,7 @@ constexpr const char* CheckHelp =
     "be read, 2 on a usage error.\n";
 
 constexpr const char* RenderHelp =
-    "Usage: mbklevel render NAME... -o OUT [--scale N] [--view test|editor]\n"
+    "usage: mbklevel render NAME... -o OUT [--scale N] [--view test|editor]\n"
     "\n"
     "Draws each level as a PNG with the editor's own drawing, in the colours of\n"
     "MAIN.PAL: the 320 x 200 screen, each pixel N x N (a PNG of 256 palette\n"
@@ -78,7 +79,7 @@ constexpr const char* RenderHelp =
     "the others are still drawn; the exit status is then 1.\n";
 
 constexpr const char* ShowHelp =
-    "Usage: mbklevel show NAME\n"
+    "usage: mbklevel show NAME\n"
     "\n"
     "Prints the level as text: the grid of 29 x 17 cells, one character a block\n"
     "(walls as box-drawing pieces, in UTF-8), with the column and row numbers,\n"
@@ -89,7 +90,7 @@ constexpr const char* ShowHelp =
     "  -h, --help   this text\n";
 
 constexpr const char* ExportHelp =
-    "Usage: mbklevel export NAME -o FILE.tmx|FILE.tmj|FILE.json|FILE.csv\n"
+    "usage: mbklevel export NAME -o FILE.tmx|FILE.tmj|FILE.json|FILE.csv\n"
     "       mbklevel export NAME -o - --format csv\n"
     "\n"
     "Writes the level as a map for the Tiled map editor, in the format its\n"
@@ -115,7 +116,7 @@ constexpr const char* ExportHelp =
     "  -h, --help             this text\n";
 
 constexpr const char* ImportHelp =
-    "Usage: mbklevel import FILE.tmx|FILE.tmj|FILE.json -o NAME [--force]\n"
+    "usage: mbklevel import FILE.tmx|FILE.tmj|FILE.json -o NAME [--force]\n"
     "       mbklevel import - --format tmx|tmj -o NAME [--force]\n"
     "\n"
     "Reads a Tiled map and writes it as the level pair NAME.lvl and NAME.cre,\n"
@@ -165,10 +166,12 @@ void PrintOverview(std::ostream& out) {
       << Closing;
 }
 
-std::string UsageLine(const CommandInfo* command) {
-  if (command == nullptr) return "Usage: mbklevel COMMAND [ARGUMENTS...] (mbklevel --help lists them)";
+// The first line of the command's help, or of the overview.
+std::string UsageOf(const CommandInfo* command) {
+  if (command == nullptr) return session::UsageLine("mbklevel COMMAND [ARGUMENTS...]", "mbklevel --help");
   const std::string help = command->help;
-  return help.substr(0, help.find('\n')) + " (mbklevel " + command->name + " --help tells more)";
+  const std::string synopsis = help.substr(0, help.find('\n')).substr(std::string_view("usage: ").size());
+  return session::UsageLine(synopsis, std::string("mbklevel ") + command->name + " --help");
 }
 
 }  // namespace
@@ -176,10 +179,7 @@ std::string UsageLine(const CommandInfo* command) {
 std::span<const CommandInfo> AllCommands() { return Table; }
 
 int RunProgram(std::span<const std::string> args, Context& io) {
-  if (args.empty()) {
-    io.err << "mbklevel: no command given\n" << UsageLine(nullptr) << "\n";
-    return UsageFailed;
-  }
+  if (args.empty()) return session::ReportUsageError(io.err, "mbklevel", "no command given", UsageOf(nullptr));
   const std::string& first = args[0];
   if (first == "--help" || first == "-h" || first == "help") {
     PrintOverview(io.out);
@@ -193,22 +193,16 @@ int RunProgram(std::span<const std::string> args, Context& io) {
   for (const CommandInfo& entry : Table)
     if (first == entry.name) command = &entry;
   if (command == nullptr) {
-    io.err << "mbklevel: unknown command \"" << first << "\"\n" << UsageLine(nullptr) << "\n";
-    return UsageFailed;
-  }
-  const std::span<const std::string> rest = args.subspan(1);
-  for (const std::string& arg : rest) {
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      io.out << command->help;
-      return Success;
-    }
+    const std::string what = first.size() > 1 && first[0] == '-' ? "unknown option " : "unknown command ";
+    return session::ReportUsageError(io.err, "mbklevel", what + session::Quoted(first), UsageOf(nullptr));
   }
   try {
-    return command->run(rest, io);
+    return command->run(args.subspan(1), io);
+  } catch (const session::HelpAsked&) {
+    io.out << command->help;
+    return Success;
   } catch (const UsageError& e) {
-    io.err << "mbklevel " << command->name << ": " << e.what() << "\n" << UsageLine(command) << "\n";
-    return UsageFailed;
+    return session::ReportUsageError(io.err, std::string("mbklevel ") + command->name, e.what(), UsageOf(command));
   }
 }
 

@@ -9,15 +9,16 @@
 namespace mbklevel {
 
 int RunRender(std::span<const std::string> args, Context& io) {
-  const Arguments parsed = ParseArguments(args, {"-o", "--output", "--scale", "--view"}, {});
+  std::optional<std::string> output;
+  int scale = 2;
+  std::string viewName = "test";
+  session::CommandLine line;
+  line.Text("-o,--output", output);
+  line.Number("--scale", scale, 1, 16);
+  line.Choice("--view", viewName, {"test", "editor"});
+  const auto parsed = line.Parse(args);
   if (parsed.names.empty()) throw UsageError("render needs at least one level");
-  std::optional<std::string> output = parsed.Value("-o");
-  if (!output) output = parsed.Value("--output");
   if (!output) throw UsageError("render needs -o OUT");
-  const int scale = NumberOption("--scale", parsed.Value("--scale").value_or("2"), 1, 16);
-  const std::string viewName = parsed.Value("--view").value_or("test");
-  if (viewName != "test" && viewName != "editor")
-    throw UsageError("--view must be test or editor, not \"" + viewName + "\"");
   const View view = viewName == "test" ? View::Test : View::Editor;
   for (const std::string& name : parsed.names)
     if (name == "-") throw UsageError("render reads a pair of files, not standard input");

@@ -41,7 +41,7 @@ constexpr std::array<BlockSign, level::BlockCount> Signs = {{
 }  // namespace
 
 int RunShow(std::span<const std::string> args, Context& io) {
-  const Arguments parsed = ParseArguments(args, {}, {});
+  const auto parsed = session::CommandLine().Parse(args);
   if (parsed.names.size() != 1) throw UsageError("show takes one level");
   if (parsed.names[0] == "-") throw UsageError("show reads a pair of files, not standard input");
   const LevelName name = NameLevel(parsed.names[0]);

@@ -1,73 +1,31 @@
 #include "session/command_line.h"
 
-#include <charconv>
 #include <system_error>
+
+#include "session/options.h"
 
 namespace session {
 
-const char* const UsageLine = "usage: mbkedit [--fullscreen] [--scale N] [--resume] [FOLDER]";
-
-namespace {
-
-bool ParseScale(const std::string& text, int& scale) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end || value < 1 || value > LargestScale) return false;
-  scale = value;
-  return true;
-}
-
-}  // namespace
+const char* const Synopsis = "mbkedit [--fullscreen] [--scale N] [--resume] [FOLDER]";
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   Options& options = parsed.options;
-  bool folderGiven = false;
-  bool optionsEnded = false;
-  const auto refuse = [&](const std::string& line) {
-    parsed.error = line;
-    return parsed;
-  };
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-      if (folderGiven) return refuse("only one level folder can be given ('" + argument + "' is a second one)");
-      options.folder = argument;
-      folderGiven = true;
-      continue;
-    }
-    const size_t equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
-    const bool hasValue = equals != std::string::npos;
-    if (name == "--") {
-      if (hasValue) return refuse("unknown option '" + argument + "'");
-      optionsEnded = true;
-    } else if (name == "--scale") {
-      std::string value;
-      if (hasValue) {
-        value = argument.substr(equals + 1);
-      } else if (i + 1 < arguments.size()) {
-        value = arguments[++i];
-      } else {
-        return refuse("--scale needs a number");
-      }
-      if (!ParseScale(value, options.scale))
-        return refuse("--scale takes a whole number from 1 to " + std::to_string(LargestScale) + ", not '" + value +
-                      "'");
-    } else if (hasValue && (name == "--help" || name == "--version" || name == "--fullscreen" || name == "--resume")) {
-      return refuse(name + " takes no value");
-    } else if (name == "--help" || name == "-h") {
-      options.help = true;
-    } else if (name == "--version") {
-      options.version = true;
-    } else if (name == "--fullscreen") {
-      options.fullscreen = true;
-    } else if (name == "--resume") {
-      options.resume = true;
-    } else {
-      return refuse("unknown option '" + argument + "'");
-    }
+  CommandLine line;
+  line.Flag("--fullscreen", options.fullscreen);
+  line.Number("--scale", options.scale, 1, LargestScale);
+  line.Flag("--resume", options.resume);
+  line.Flag("--version", options.version);
+  try {
+    const std::vector<std::string> folders = line.Parse(arguments).names;
+    if (folders.size() > 1)
+      parsed.error = "only one level folder can be given (" + Quoted(folders[1]) + " is a second one)";
+    else if (!folders.empty())
+      options.folder = folders[0];
+  } catch (const HelpAsked&) {
+    options.help = true;
+  } catch (const UsageError& e) {
+    parsed.error = e.what();
   }
   return parsed;
 }
@@ -81,7 +39,7 @@ std::string CheckLevelFolder(const std::filesystem::path& folder) {
 }
 
 std::string HelpText() {
-  return std::string(UsageLine) +
+  return "usage: " + std::string(Synopsis) +
          "\n"
          "A mouse-driven level editor for the MOMBAK maze-chase game.\n"
          "\n"

@@ -24,16 +24,20 @@ struct ParsedCommandLine {
   bool ok() const { return error.empty(); }
 };
 
-// Options may come in any order, before or after the folder; "--scale N"
-// and "--scale=N" are the same; "--" ends the options. Refused: an unknown
-// option, a scale that is not a whole number 1..LargestScale, a value given
-// to an option without one, a second folder.
+// Read by the command line of both programs (session/options.h): options in
+// any order, before or after the folder; "--scale N" and "--scale=N" are the
+// same, and a second --scale counts instead of the first; "--" ends the
+// options; -h or --help asks for the help whatever else the line holds.
+// Refused: an unknown option, a scale that is not a whole number
+// 1..LargestScale, a value given to an option without one, a second folder.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The folder must exist and be a folder; returns the reason when not.
 std::string CheckLevelFolder(const std::filesystem::path& folder);
 
-extern const char* const UsageLine;  // "usage: mbkedit [OPTION]... [FOLDER]"
+// "mbkedit [--fullscreen] [--scale N] [--resume] [FOLDER]", the first line
+// of --help and the usage line of a refusal.
+extern const char* const Synopsis;
 // The text of --help.
 std::string HelpText();
 

@@ -12,14 +12,20 @@ using ProgramTest = ToolFixture;
 TEST_F(ProgramTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const ToolRun overview = Tool({"--help"});
   EXPECT_EQ(overview.status, 0);
-  EXPECT_TRUE(overview.out.starts_with("Usage: mbklevel COMMAND")) << overview.out;
+  EXPECT_TRUE(overview.out.starts_with("usage: mbklevel COMMAND")) << overview.out;
   for (const mbklevel::CommandInfo& command : mbklevel::AllCommands()) {
     EXPECT_NE(overview.out.find(std::string("  ") + command.name), std::string::npos) << command.name;
     const ToolRun help = Tool({command.name, "--help"});
     EXPECT_EQ(help.status, 0) << command.name;
-    EXPECT_TRUE(help.out.starts_with(std::string("Usage: mbklevel ") + command.name)) << help.out;
+    EXPECT_TRUE(help.out.starts_with(std::string("usage: mbklevel ") + command.name)) << help.out;
     EXPECT_TRUE(help.err.empty());
+    // The help wins over whatever else is wrong on the line, and -h may
+    // come in a cluster of short options.
+    EXPECT_EQ(Tool({command.name, "--no-such-option", "-h"}).out, help.out) << command.name;
   }
+  EXPECT_EQ(Tool({"check", "-qh", "x"}).out, Tool({"check", "--help"}).out);
+  // After "--" it is a level's name.
+  EXPECT_EQ(Tool({"check", "--", "--help"}).status, 1);
   const ToolRun version = Tool({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("mbklevel ")) << version.out;
@@ -35,25 +41,36 @@ struct UsageCase {
 TEST_F(ProgramTest, UsageErrorsSayWhatAndGiveTheUsageLineWithStatusTwo) {
   const UsageCase cases[] = {
       {"no command", {}, "no command given"},
-      {"unknown command", {"draw", "x"}, "unknown command \"draw\""},
+      {"unknown command", {"draw", "x"}, "mbklevel: unknown command 'draw'\n"},
+      {"option for no command", {"--quiet", "check"}, "mbklevel: unknown option '--quiet'\n"},
       {"check without a level", {"check"}, "check needs at least one level"},
-      {"unknown option", {"check", "--loud", "x"}, "unknown option --loud"},
+      {"unknown option", {"check", "--loud", "x"}, "mbklevel check: unknown option '--loud'\n"},
+      {"value for a flag", {"check", "--quiet=yes", "x"}, "--quiet takes no value"},
       {"render without -o", {"render", "x"}, "render needs -o OUT"},
-      {"scale 0", {"render", "x", "-o", "x.png", "--scale", "0"}, "--scale must be a whole number from 1 to 16"},
-      {"scale not a number", {"render", "x", "-o", "x.png", "--scale=2x"}, "not \"2x\""},
-      {"view of no kind", {"render", "x", "-o", "x.png", "--view", "game"}, "--view must be test or editor"},
-      {"-o without value", {"render", "x", "-o"}, "option -o needs a value"},
+      {"scale 0", {"render", "x", "-o", "x.png", "--scale", "0"}, "--scale takes a whole number from 1 to 16, not '0'"},
+      {"scale not a number", {"render", "x", "-o", "x.png", "--scale=2x"}, "not '2x'"},
+      {"view of no kind", {"render", "x", "-o", "x.png", "--view", "game"}, "--view takes test or editor, not 'game'"},
+      {"-o without value", {"render", "x", "-o"}, "-o needs a value"},
+      {"--output without value", {"render", "x", "--output="}, "--output needs a value"},
       {"show two levels", {"show", "a", "b"}, "show takes one level"},
       {"export of no format", {"export", "a", "-o", "a.txt"}, "told by its extension"},
+      {"export to a format of no kind",
+       {"export", "a", "-o", "a.tmx", "--format", "xml"},
+       "--format takes tmx, tmj, json or csv, not 'xml'"},
       {"TMX to standard output", {"export", "a", "-o", "-", "--format", "tmx"}, "only CSV goes to standard output"},
       {"import of CSV", {"import", "a.csv", "-o", "a"}, "told by its extension"},
       {"import without -o", {"import", "a.tmx"}, "import needs -o NAME"},
+      {"import from CSV by name", {"import", "a.tmx", "-o", "a", "--format=csv"}, "--format takes tmx, tmj or json"},
   };
   for (const UsageCase& c : cases) {
     const ToolRun run = Tool(c.args);
     EXPECT_EQ(run.status, 2) << c.what;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
-    EXPECT_NE(run.err.find("Usage: mbklevel"), std::string::npos) << c.what << ": " << run.err;
+    // One line saying what is wrong, then the usage line.
+    const size_t usage = run.err.find("\nusage: mbklevel ");
+    EXPECT_NE(usage, std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.find('\n'), usage) << c.what << ": " << run.err;
+    EXPECT_TRUE(run.err.ends_with(" --help tells more)\n")) << c.what << ": " << run.err;
     EXPECT_TRUE(run.out.empty()) << c.what;
   }
 }
@@ -105,8 +122,13 @@ TEST_F(ProgramTest, RenderWritesEachLevelIntoAFolderAndGoesOnPastOneItCannotRead
   EXPECT_EQ(run.err, "mbklevel: there is no level file " + At("missing") + ".lvl\n");
   EXPECT_EQ(testsupport::NamesIn(work / "pictures"), (std::set<std::string>{"first.png", "second.png"}));
 
-  // Each pixel of the screen becomes scale x scale pixels of the PNG.
-  ASSERT_EQ(Tool({"render", At("first"), "--scale", "1", "-o", At("one.png")}).status, 0);
+  // Each pixel of the screen becomes scale x scale pixels of the PNG. An
+  // option given again counts instead of the first, -o and --output alike.
+  ASSERT_EQ(
+      Tool({"render", At("first"), "-o", At("unused.png"), "--scale", "3", "--scale=1", "--output", At("one.png")})
+          .status,
+      0);
+  EXPECT_FALSE(fs::exists(work / "unused.png"));
   const RgbImage one = ReadPng(work / "one.png");
   const RgbImage two = ReadPng(work / "pictures" / "first.png");
   ASSERT_EQ(one.width, 320);

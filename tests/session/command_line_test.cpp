@@ -40,17 +40,35 @@ const Case Cases[] = {
      nullptr},
     {"ScaleWithEquals", {"--scale=16"}, With([](session::Options& o) { o.scale = 16; }), nullptr},
     {"FolderAfterDoubleDash", {"--", "--resume"}, With([](session::Options& o) { o.folder = "--resume"; }), nullptr},
+    {"DashIsAFolder", {"-"}, With([](session::Options& o) { o.folder = "-"; }), nullptr},
+    {"LastScaleCounts",
+     {"--scale", "2", "--resume", "--scale=3", "--resume"},
+     With([](session::Options& o) {
+       o.scale = 3;
+       o.resume = true;
+     }),
+     nullptr},
+    // Asked for anywhere among the options, the help wins over whatever is wrong.
+    {"HelpBesidesAnError", {"--frobnicate", "a", "b", "-h"}, With([](session::Options& o) { o.help = true; }), nullptr},
+    {"HelpAsTheValueOfScale", {"--scale", "--help"}, With([](session::Options& o) { o.help = true; }), nullptr},
+    {"HelpAfterDoubleDashIsAFolder", {"--", "--help"}, With([](session::Options& o) { o.folder = "--help"; }), nullptr},
     {"UnknownOption", {"--frobnicate"}, {}, "unknown option '--frobnicate'"},
     {"UnknownShortOption", {"-x"}, {}, "unknown option '-x'"},
+    {"UnknownNegativeNumber", {"-2"}, {}, "unknown option '-2'"},
+    {"UnknownTripleDash", {"---x"}, {}, "unknown option '---x'"},
     {"ScaleZero", {"--scale", "0"}, {}, "not '0'"},
     {"ScaleTooLarge", {"--scale=17"}, {}, "not '17'"},
     {"ScaleNotANumber", {"--scale", "two"}, {}, "not 'two'"},
     {"ScaleWithTail", {"--scale", "3x"}, {}, "not '3x'"},
     {"ScaleNegative", {"--scale=-2"}, {}, "not '-2'"},
-    {"ScaleEmpty", {"--scale="}, {}, "not ''"},
-    {"ScaleWithoutValue", {"--scale"}, {}, "--scale needs a number"},
+    {"ScaleEmpty", {"--scale="}, {}, "--scale needs a value"},
+    {"ScaleWithoutValue", {"--scale"}, {}, "--scale needs a value"},
+    {"ScaleTakesTheNextWordWhateverItIs", {"--scale", "--resume"}, {}, "not '--resume'"},
     {"ValueForAFlag", {"--resume=yes"}, {}, "--resume takes no value"},
-    {"TwoFolders", {"a", "b"}, {}, "only one level folder"},
+    {"TrueForAFlag", {"--fullscreen=true"}, {}, "--fullscreen takes no value"},
+    {"ValueForHelp", {"--help=1"}, {}, "--help takes no value"},
+    {"TwoFolders", {"a", "b"}, {}, "only one level folder can be given ('b' is a second one)"},
+    {"SecondFolderAfterDoubleDash", {"a", "--", "-b"}, {}, "('-b' is a second one)"},
 };
 
 class CommandLine : public ::testing::TestWithParam<Case> {};
@@ -61,6 +79,7 @@ TEST_P(CommandLine, ReadsAsExpected) {
   if (c.error != nullptr) {
     EXPECT_FALSE(parsed.ok());
     EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
     return;
   }
   ASSERT_TRUE(parsed.ok()) << parsed.error;
