@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/commands.h"
-#include "editor/images.h"
+#include "editor/data_files.h"
 #include "editor/screen.h"
 #include "platform/console.h"
 #include "platform/present.h"
