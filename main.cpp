@@ -13,6 +13,7 @@
 
 #include "build_version.h"
 #include "editor/editor.h"
+#include "editor/event_loop.h"
 #include "editor/screen.h"
 #include "editor/start.h"
 #include "platform/data_folders.h"

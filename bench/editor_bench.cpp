@@ -11,6 +11,7 @@
 #include "editor/creatures.h"
 #include "editor/dialogues.h"
 #include "editor/editor.h"
+#include "editor/event_loop.h"
 #include "editor/images.h"
 #include "editor/painting.h"
 #include "editor/screen.h"

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "editor/dialogues.h"
+#include "editor/pointer.h"
 #include "editor/screen.h"
-#include "editor/start.h"
 #include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
@@ -47,18 +47,21 @@ void ShowBlockInfo(Editor& editor, int16_t block) {
   services::PutImage(machine.display, 32, 62, services::ConstImage(editor.state.blockImages.Picture(block)));
   services::MouseShow(machine);
 
-  // The right button that opened the box may still be held: only a key or
-  // the left button alone closes it. The key does nothing else.
+  // The right button that opened the box may still be held, and counts for
+  // nothing: only a key or the left button, pressed while the box is shown
+  // and alone, closes it. The key does nothing else.
+  services::PressesSinceOpen opened(machine);
   int16_t x = 0, y = 0, buttons = 0;
   for (;;) {
     services::MouseGetState(machine, x, y, buttons);
     if (platform::ReadKeyNoWait(machine)) break;
-    if (buttons == 1) break;
+    const int16_t pressed = opened.NewlyPressed(buttons);
+    if (buttons == services::button::Left && (pressed & services::button::Left) != 0) break;
   }
   RedrawScreen(editor);
   // The old program returned with the closing click still held, and the
   // next pass painted a cell under where the box had been.
-  while (buttons != 0) services::MouseGetState(machine, x, y, buttons);
+  if (buttons != 0) WaitForButtonRelease(editor, x, y);
 }
 
 }  // namespace editor

@@ -5,11 +5,12 @@
 #include <array>
 #include <cctype>
 
+#include "editor/data_files.h"
 #include "editor/dialogues.h"
 #include "editor/images.h"
+#include "editor/pointer.h"
 #include "editor/screen.h"
 #include "editor/screen_layout.h"
-#include "editor/start.h"
 #include "platform/console.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
@@ -133,21 +134,17 @@ void TestView(Editor& editor) {
   services::MouseHide(machine);
   DrawTestView(editor);
 
-  // A button already held when the view opens (the press that chose TEST
-  // in the menu) counts only once it has been released: on a fast machine
-  // the old view closed the moment it opened. Any other button that goes
-  // down while the view is shown ends it.
-  bool firstReading = true;
-  int16_t heldSinceOpen = 0;
+  // A button already held when the view opens (T pressed with a button
+  // down) ends it only once it has been let go and pressed again: on a fast
+  // machine the old view closed the moment it opened. Any other button that
+  // goes down while the view is shown ends it.
+  services::PressesSinceOpen opened(machine);
   bool endedByButton = false;
   for (;;) {
     int16_t x = 0, y = 0, buttons = 0;
     services::MouseGetState(machine, x, y, buttons);
     if (platform::ReadKeyNoWait(machine)) break;
-    if (firstReading) heldSinceOpen = buttons;
-    firstReading = false;
-    heldSinceOpen = static_cast<int16_t>(heldSinceOpen & buttons);
-    if ((buttons & ~heldSinceOpen) != 0) {
+    if (opened.NewlyPressed(buttons) != 0) {
       endedByButton = true;
       break;
     }

@@ -1,5 +1,7 @@
 // One pass of the event loop: the mouse once, acted on by the region under
 // the pointer and the placing mode, then one key without waiting.
+#include "editor/event_loop.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,9 +10,11 @@
 #include "editor/creatures.h"
 #include "editor/dialogues.h"
 #include "editor/painting.h"
+#include "editor/pointer.h"
 #include "editor/screen.h"
-#include "editor/start.h"
+#include "editor/screen_layout.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
 #include "text/keys.h"
@@ -21,9 +25,9 @@ namespace editor {
 namespace {
 
 // The whole mask is compared: both buttons together are neither.
-constexpr int16_t LeftButton = 1;
-constexpr int16_t RightButton = 2;
-constexpr uint16_t ShiftKeys = 3;  // right shift, left shift
+constexpr int16_t LeftButton = services::button::Left;
+constexpr int16_t RightButton = services::button::Right;
+constexpr uint16_t ShiftKeys = platform::shift::RightShift | platform::shift::LeftShift;
 
 // Room for the 101 x 71 area under the menu (7,175 bytes) and then some,
 // as the old program reserved.
@@ -120,14 +124,6 @@ PassGoesOn CreatureModeMouse(Editor& editor, int16_t& x, int16_t& y, int16_t but
 }
 
 }  // namespace
-
-Cell WaitForButtonRelease(Editor& editor, int16_t& x, int16_t& y) {
-  int16_t buttons = 0;
-  do {
-    services::MouseGetState(editor.machine, x, y, buttons);
-  } while (buttons != 0);
-  return CellAtPoint(x, y);
-}
 
 void RunEventPass(Editor& editor) {
   int16_t x = 0, y = 0, buttons = 0;

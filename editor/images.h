@@ -1,23 +1,18 @@
-// The block and creature pictures and the palette, none of which is built
-// into the program: they are read from the data files at start-up.
+// The block and creature pictures as the editor holds them. None is built
+// into the program: start-up reads them from the data files (data_files.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "level/level.h"
-#include "platform/machine.h"
-#include "services/file_system.h"
 
 namespace editor {
 
 // The editor speaks of the level in the level library's own terms.
 using namespace level;
-
-struct Editor;
 
 constexpr int CreatureSlots = 40;
 constexpr int CreatureFrames = 4;
@@ -38,17 +33,5 @@ struct CreatureImages {
   }
   std::span<uint8_t> Slot(int slot) { return {bytes.data() + Offset(1, slot), CreatureFrames * PictureBytes}; }
 };
-
-// Reads the sixteen picture files. Fails with one line naming the file
-// that is missing or unreadable and why.
-platform::Status LoadImages(Editor& editor);
-
-// Reads "MAIN.PAL" into the colour registers; when it cannot be read the
-// colours last read are set again, and the error says why.
-platform::Status LoadPalette(Editor& editor);
-
-// Whether "MAIN.PAL" can be read at all, checked before the display is
-// switched: the error is one line naming it and why.
-platform::Status CheckPaletteFile(Editor& editor);
 
 }  // namespace editor

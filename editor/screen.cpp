@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "editor/data_files.h"
 #include "editor/images.h"
 #include "editor/screen_layout.h"
 #include "platform/console.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "editor/commands.h"
-#include "editor/images.h"
+#include "editor/data_files.h"
+#include "editor/event_loop.h"
 #include "platform/console.h"
 #include "services/mouse.h"
-#include "text/font.h"
 
 namespace editor {
 
@@ -30,14 +30,9 @@ void StartUp(Editor& editor) {
   state.currentBlock = 1;
   state.currentCreature = Mombak;
 
-  if (auto images = LoadImages(editor); !images) StopAtStartUp(images.error().message);
-
-  if (auto font = text::LoadFont(editor.machine, editor.files, editor.font, "scr13"); !font)
-    StopAtStartUp(font.error().message);
-
   // The old program read the palette only after the switch and took a
   // missing file as all black; we refuse to start without it.
-  if (auto palette = CheckPaletteFile(editor); !palette) StopAtStartUp(palette.error().message);
+  if (auto loaded = LoadDataFiles(editor); !loaded) StopAtStartUp(loaded.error().message);
 
   platform::SetGraphicsMode(editor.machine);
   (void)LoadPalette(editor);  // just checked

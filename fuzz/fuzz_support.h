@@ -14,6 +14,7 @@
 
 #include "editor/commands.h"
 #include "editor/creatures.h"
+#include "editor/data_files.h"
 #include "editor/dialogues.h"
 #include "editor/editor.h"
 #include "editor/images.h"

@@ -47,21 +47,17 @@ int RunExport(std::span<const std::string> args, Context& io) {
   if (format == MapFormat::Csv) {
     text = WriteCsv(*level);
   } else {
-    auto painter = LevelPainter::Create(io.files, io.dataFolders);
-    if (!painter) {
-      io.err << "mbklevel: " << painter.error().message << "\n";
+    auto tilesets = LevelPainter::PaintTilesets(io.files, io.dataFolders);
+    if (!tilesets) {
+      io.err << "mbklevel: " << tilesets.error().message << "\n";
       return Failed;
     }
-    const editor::EditorState& state = (*painter)->state();
-    std::vector<std::span<const uint8_t>> blocks, creatures;
-    for (int block = 0; block < level::BlockCount; ++block) blocks.push_back(state.blockImages.Picture(block));
-    for (int type = 1; type <= level::CreatureTypes; ++type) creatures.push_back(state.creatureImages.Picture(1, type));
     const std::string stem = target.stem().string();
     const TilesetImages images{stem + "-blocks.png", stem + "-creatures.png"};
     const std::filesystem::path folder = target.parent_path();
-    for (auto [file, strip] : {std::pair{images.blocks, (*painter)->Strip(blocks, false)},
-                               std::pair{images.creatures, (*painter)->Strip(creatures, true)}}) {
-      if (auto written = WriteFileBytes(folder / file, EncodePng(strip)); !written) {
+    for (const auto& [file, strip] :
+         {std::pair{images.blocks, &tilesets->blocks}, std::pair{images.creatures, &tilesets->creatures}}) {
+      if (auto written = WriteFileBytes(folder / file, EncodePng(*strip)); !written) {
         io.err << "mbklevel: " << written.error().message << "\n";
         return Failed;
       }

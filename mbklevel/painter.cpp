@@ -3,25 +3,24 @@
 #include <algorithm>
 
 #include "editor/commands.h"
-#include "editor/images.h"
+#include "editor/data_files.h"
 #include "editor/screen.h"
 #include "platform/console.h"
 #include "platform/present.h"
 #include "services/drawing.h"
-#include "text/font.h"
 
 namespace mbklevel {
 
 LevelPainter::LevelPainter(services::FileSystem& files) : machine_(host_), editor_(machine_, files) {}
 
-platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::FileSystem& files,
-                                                                     std::vector<std::filesystem::path> dataFolders) {
+platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Open(services::FileSystem& files,
+                                                                   std::vector<std::filesystem::path> dataFolders,
+                                                                   Font font) {
   std::unique_ptr<LevelPainter> painter(new LevelPainter(files));
   editor::Editor& editor = painter->editor_;
   editor.machine.dataFolders = std::move(dataFolders);
-  if (auto images = editor::LoadImages(editor); !images) return platform::Fail(images.error());
-  if (auto font = text::LoadFont(editor.machine, files, editor.font, "scr13"); !font)
-    return platform::Fail(font.error());
+  auto loaded = font == Font::Read ? editor::LoadDataFiles(editor) : editor::LoadImages(editor);
+  if (!loaded) return platform::Fail(loaded.error());
   platform::SetGraphicsMode(editor.machine);
   if (auto palette = editor::LoadPalette(editor); !palette) return platform::Fail(palette.error());
   for (int i = 0; i < 256; ++i) {
@@ -29,6 +28,22 @@ platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::F
     painter->colours_[i] = {platform::Expand6(c.r), platform::Expand6(c.g), platform::Expand6(c.b)};
   }
   return painter;
+}
+
+platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::FileSystem& files,
+                                                                     std::vector<std::filesystem::path> dataFolders) {
+  return Open(files, std::move(dataFolders), Font::Read);
+}
+
+platform::Result<TilesetPictures> LevelPainter::PaintTilesets(services::FileSystem& files,
+                                                              std::vector<std::filesystem::path> dataFolders) {
+  auto painter = Open(files, std::move(dataFolders), Font::Left);
+  if (!painter) return platform::Fail(painter.error());
+  const editor::EditorState& state = (*painter)->editor_.state;
+  std::vector<std::span<const uint8_t>> blocks, creatures;
+  for (int block = 0; block < level::BlockCount; ++block) blocks.push_back(state.blockImages.Picture(block));
+  for (int type = 1; type <= level::CreatureTypes; ++type) creatures.push_back(state.creatureImages.Picture(1, type));
+  return TilesetPictures{(*painter)->Strip(blocks, false), (*painter)->Strip(creatures, true)};
 }
 
 void LevelPainter::Draw(const level::Level& level, View view) {

@@ -1,7 +1,7 @@
-// The editor's own drawing, on a machine without a window: the pictures
-// and "MAIN.PAL" are read as the editor reads them, a level is drawn into
-// the display memory by the test view or the editor screen, and the
-// screen, or any picture, comes out in the colours a screenshot shows.
+// The editor's own drawing, on a machine without a window: the data files
+// are read by the editor's own start-up loading, a level is drawn into the
+// display memory by the test view or the editor screen, and the screen, or
+// the tileset pictures, come out in the colours a screenshot shows.
 #pragma once
 
 #include <cstdint>
@@ -31,31 +31,45 @@ struct Picture {
   bool transparentZero = false;
 };
 
+// The two pictures of a map's tilesets: the 21 blocks side by side, and the
+// first frame of each creature type with colour 0 transparent.
+struct TilesetPictures {
+  Picture blocks;
+  Picture creatures;
+};
+
 class LevelPainter {
  public:
-  // Reads the pictures, the font and the palette from the current folder
-  // and the data folders; the error names the file that cannot be read.
+  // Reads the data files as the editor's start-up reads them (the pictures,
+  // the font and "MAIN.PAL") from the current folder and the data folders;
+  // the error names the file that cannot be read.
   static platform::Result<std::unique_ptr<LevelPainter>> Create(services::FileSystem& files,
                                                                 std::vector<std::filesystem::path> dataFolders);
+  // The tileset pictures in the palette's colours. Only the pictures and
+  // "MAIN.PAL" are read: no tileset shows a letter of the font.
+  static platform::Result<TilesetPictures> PaintTilesets(services::FileSystem& files,
+                                                         std::vector<std::filesystem::path> dataFolders);
 
   // Draws the level into the display memory: the test view, or the editor
   // screen placing creatures (MOMBAK chosen in the selector).
   void Draw(const level::Level& level, View view);
   // The screen as drawn, in the palette's colours, each pixel scale x scale.
   Picture Screen(int scale) const;
-  // A strip of pictures side by side (10 x 10 each) in the palette's
-  // colours; with transparentZero, colour 0 is transparent.
-  Picture Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const;
-
-  const editor::EditorState& state() const { return editor_.state; }
-  // The palette as 8-bit RGB, scaled the way the window presents it.
-  const Colours& colours() const { return colours_; }
 
  private:
-  LevelPainter(services::FileSystem& files);
+  enum class Font { Read, Left };
+  explicit LevelPainter(services::FileSystem& files);
+  static platform::Result<std::unique_ptr<LevelPainter>> Open(services::FileSystem& files,
+                                                              std::vector<std::filesystem::path> dataFolders,
+                                                              Font font);
+  // Pictures side by side (10 x 10 each) in the palette's colours; with
+  // transparentZero, colour 0 is transparent.
+  Picture Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const;
+
   platform::HeadlessHost host_;
   platform::Machine machine_;
   editor::Editor editor_;
+  // The palette as 8-bit RGB, scaled the way the window presents it.
   Colours colours_{};
 };
 

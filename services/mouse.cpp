@@ -106,6 +106,16 @@ void MouseRightReleases(platform::Machine& machine, int16_t& status, int16_t& co
   Releases(machine, 1, status, count, x, y);
 }
 
+PressesSinceOpen::PressesSinceOpen(const platform::Machine& machine)
+    // Held at this moment, whatever the readings have reported so far.
+    : heldSinceOpen_(static_cast<int16_t>(machine.mouse.Physical().buttons)) {}
+
+int16_t PressesSinceOpen::NewlyPressed(int16_t buttons) {
+  // A held button drops out of the set once a reading shows it up.
+  heldSinceOpen_ = static_cast<int16_t>(heldSinceOpen_ & buttons);
+  return static_cast<int16_t>(buttons & ~heldSinceOpen_);
+}
+
 void MouseSetHorizontalRange(platform::Machine& machine, int16_t minimum, int16_t maximum) {
   machine.mouse.SetHorizontalRange(ToDriverX(machine, minimum), ToDriverX(machine, maximum));
 }

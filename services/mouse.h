@@ -10,6 +10,13 @@
 
 namespace services {
 
+// The bits of the button mask that MouseGetState stores.
+namespace button {
+constexpr int16_t Left = 0x0001;
+constexpr int16_t Right = 0x0002;
+constexpr int16_t Middle = 0x0004;
+}  // namespace button
+
 // Resets the driver. With no mouse: the text screen, "ERROR: Mouse not
 // installed." and exit status 1 (throws platform::ProgramExit).
 void MouseReset(platform::Machine& machine);
@@ -25,6 +32,22 @@ void MouseSetHorizontalRange(platform::Machine& machine, int16_t minimum, int16_
 void MouseSetVerticalRange(platform::Machine& machine, int16_t minimum, int16_t maximum);
 // Shapes 1..5 of PointerShapes; any other number selects shape 1.
 void MouseSetCursorShape(platform::Machine& machine, int16_t shape);
+
+// The one rule of every box that waits for a press (the menu, the test
+// view, a block's information): on a fast machine the press that opened it
+// is still held, and the old program took it for the answer and closed at
+// once. A button held when the box opened counts only once it has been let
+// go. Made as the box opens, from the buttons held at that moment; every
+// reading of the box's loop goes through NewlyPressed.
+class PressesSinceOpen {
+ public:
+  explicit PressesSinceOpen(const platform::Machine& machine);
+  // The buttons of this reading that went down while the box was open.
+  int16_t NewlyPressed(int16_t buttons);
+
+ private:
+  int16_t heldSinceOpen_;
+};
 
 // The five built-in pointer shapes, index 0 = shape 1.
 const std::array<platform::PointerShape, 5>& PointerShapes();

@@ -6,7 +6,6 @@
 #include "platform/console.h"
 #include "services/mouse.h"
 #include "text/detail/glyph.h"
-#include "text/detail/screen.h"
 #include "text/panel.h"
 
 namespace text {
@@ -79,11 +78,8 @@ MenuBox DrawMenu(platform::Machine& machine, const Font& font, int16_t x, int16_
 int16_t PopupMenu(platform::Machine& machine, const Font& font, int16_t x, int16_t y, const std::string& text) {
   if (text.empty()) return 0;
 
-  // The press that opened the menu is usually still held on a fast machine;
-  // the old menu took it for a choice and closed at once. Only a button that
-  // goes down while the menu is open counts, so a held one must be released
-  // first.
-  uint16_t heldSinceOpen = detail::ButtonsHeldNow(machine);
+  // The press that opened the menu is usually still held: it chooses nothing.
+  services::PressesSinceOpen opened(machine);
 
   services::MouseHide(machine);
   MenuBox box = DrawMenu(machine, font, x, y, text);
@@ -124,9 +120,7 @@ int16_t PopupMenu(platform::Machine& machine, const Font& font, int16_t x, int16
       services::MouseShow(machine);
     }
 
-    const auto held = static_cast<uint16_t>(buttons);
-    heldSinceOpen &= held;
-    if ((held & ~heldSinceOpen) != 0) return inside ? static_cast<int16_t>(item) : 0;
+    if (opened.NewlyPressed(buttons) != 0) return inside ? static_cast<int16_t>(item) : 0;
   }
 }
 

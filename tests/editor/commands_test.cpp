@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace editortest {
 namespace {
@@ -78,42 +79,57 @@ TEST_F(CommandsTest, AClickEndsTheTestViewAndPaintsNothing) {
   EXPECT_TRUE(CellShowsBlock(empty.column, empty.row, 0));
 }
 
-TEST_F(CommandsTest, AButtonHeldWhenTheTestViewOpensCountsOnlyAfterItsRelease) {
-  // Held over the dead strip below the grid, then T.
-  host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(40);
-  RunPasses();
-  EXPECT_TRUE(TestViewShown()) << "a press from before the view closed it";
-}
+// A button held as the test view opens ends it only once it has been let
+// go and pressed again; any other button going down while the view is
+// shown ends it. Nothing is painted either way.
+struct HeldButtonCase {
+  const char* name;
+  void (*script)(platform::HeadlessHost& host);
+  bool viewStaysOpen;
+  const char* fault;  // what it means when the view does otherwise
+};
 
-TEST_F(CommandsTest, TheReleaseOfAButtonHeldWhenTheTestViewOpensDoesNotEndIt) {
-  host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Release().Wait(40);
-  RunPasses();
-  EXPECT_TRUE(TestViewShown()) << "the release alone closed the view";
-}
+void PrintTo(const HeldButtonCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_F(CommandsTest, AfterTheHeldButtonIsReleasedAPressEndsTheTestView) {
+const HeldButtonCase HeldButtonCases[] = {
+    // Held over the dead strip below the grid, then T.
+    {"HeldWhenItOpensCountsOnlyAfterItsRelease",
+     [](platform::HeadlessHost& host) { host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(40); }, true,
+     "a press from before the view closed it"},
+    {"TheReleaseOfTheHeldButtonDoesNotEndIt",
+     [](platform::HeadlessHost& host) { host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Release().Wait(40); },
+     true, "the release alone closed the view"},
+    {"AfterTheReleaseAPressEndsIt",
+     [](platform::HeadlessHost& host) {
+       host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Release().Wait(20);
+       host.Move(CellCentre(25, 15).x, CellCentre(25, 15).y).Press(1).Wait(20).Release();
+     },
+     false, "a press after the release did not end the view"},
+    // Left held from before the view, then right pressed as well.
+    {"AnotherButtonGoingDownWhileTheHeldOneStaysDownEndsIt",
+     [](platform::HeadlessHost& host) {
+       host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Press(3).Wait(20).Release().Wait(5);
+     },
+     false, "a press while the view was shown did not end it"},
+    // Item 4 of the menu, chosen with the mouse: the press that chose it is
+    // waited out before the view opens.
+    {"ChosenInTheMenuWithTheMouseItStaysOpen",
+     [](platform::HeadlessHost& host) { host.Click(30, 5).Wait(5).Move(30, 40).Press(1).Wait(30).Release().Wait(30); },
+     true, "the press that chose TEST closed the view"},
+};
+
+class HeldButtonTest : public CommandsTest, public testing::WithParamInterface<HeldButtonCase> {};
+
+TEST_P(HeldButtonTest, OnlyAPressMadeWhileTheTestViewIsShownEndsIt) {
+  const HeldButtonCase& c = GetParam();
   const level::LevelField field = ed.state.level.field;
-  host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Release().Wait(20);
-  host.Move(CellCentre(25, 15).x, CellCentre(25, 15).y).Press(1).Wait(20).Release();
+  c.script(host);
   RunPasses();
-  EXPECT_FALSE(TestViewShown());
+  EXPECT_EQ(TestViewShown(), c.viewStaysOpen) << c.fault;
   EXPECT_EQ(ed.state.level.field, field);
 }
 
-TEST_F(CommandsTest, AnotherButtonGoingDownWhileTheHeldOneStaysDownEndsTheTestView) {
-  const level::LevelField field = ed.state.level.field;
-  // Left held from before the view, then right pressed as well.
-  host.Move(250, 184).Press(1).Wait(5).Key('t').Wait(20).Press(3).Wait(20).Release().Wait(5);
-  RunPasses();
-  EXPECT_FALSE(TestViewShown()) << "a press while the view was shown did not end it";
-  EXPECT_EQ(ed.state.level.field, field);
-}
-
-TEST_F(CommandsTest, TestChosenInTheMenuWithTheMouseStaysOpen) {
-  host.Click(30, 5).Wait(5).Move(30, 40).Press(1).Wait(30).Release().Wait(30);  // item 4
-  RunPasses();
-  EXPECT_TRUE(TestViewShown());
-}
+INSTANTIATE_TEST_SUITE_P(TestView, HeldButtonTest, testing::ValuesIn(HeldButtonCases), testsupport::NameField());
 
 TEST_F(CommandsTest, HelpShowsTheDocumentOnTheTextScreen) {
   host.Key('h').Wait(5);

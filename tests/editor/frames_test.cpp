@@ -1,11 +1,9 @@
-// Whole editor screens compared pixel for pixel with checked-in frames.
-// MBK_REGENERATE_FRAMES=1 (scripts/regen-frames.sh) rewrites them, and a
-// PNG of each beside it to look at, when a change is meant.
+// Whole editor screens compared pixel for pixel with checked-in frames
+// (tests/support/frame_file.h says how they are kept and rewritten).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <sstream>
@@ -15,6 +13,7 @@
 #include "platform/present.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/mbklevel/tool_support.h"
+#include "tests/support/frame_file.h"
 
 namespace editortest {
 namespace {
@@ -22,50 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path FrameFolder = fs::path(MBK_SOURCE_DIR) / "tests" / "editor" / "frames";
-
-bool Regenerating() {
-  const char* flag = std::getenv("MBK_REGENERATE_FRAMES");
-  return flag != nullptr && std::string(flag) == "1";
-}
-
-// A frame as text: a header line, then one "colour count" line per run of
-// equal pixels, row by row from the top-left.
-std::string EncodeFrame(const Screen& screen) {
-  std::ostringstream out;
-  out << "mbkedit frame 320x200 runs\n";
-  size_t i = 0;
-  while (i < screen.size()) {
-    size_t run = 1;
-    while (i + run < screen.size() && screen[i + run] == screen[i]) ++run;
-    out << int(screen[i]) << ' ' << run << '\n';
-    i += run;
-  }
-  return out.str();
-}
-
-std::optional<Screen> DecodeFrame(std::istream& in, std::string& fault) {
-  std::string header;
-  std::getline(in, header);
-  if (header != "mbkedit frame 320x200 runs") {
-    fault = "not a frame file";
-    return std::nullopt;
-  }
-  Screen pixels;
-  int colour = 0;
-  long run = 0;
-  while (in >> colour >> run) {
-    if (colour < 0 || colour > 255 || run < 1 || pixels.size() + run > 64000) {
-      fault = "bad run near pixel " + std::to_string(pixels.size());
-      return std::nullopt;
-    }
-    pixels.insert(pixels.end(), static_cast<size_t>(run), static_cast<uint8_t>(colour));
-  }
-  if (pixels.size() != 64000) {
-    fault = "the runs cover " + std::to_string(pixels.size()) + " pixels";
-    return std::nullopt;
-  }
-  return pixels;
-}
 
 class EditorFrame : public EditorFixture {
  protected:
@@ -75,11 +30,10 @@ class EditorFrame : public EditorFixture {
   }
 
   std::optional<Screen> ReadFrame(const std::string& name) {
-    std::ifstream in(FrameFolder / (name + ".frame"), std::ios::binary);
-    std::string fault;
-    std::optional<Screen> frame = DecodeFrame(in, fault);
-    EXPECT_TRUE(frame) << name << ": " << fault;
-    return frame;
+    auto frame = testsupport::ReadFrameFile(FrameFolder / (name + ".frame"));
+    EXPECT_TRUE(frame) << frame.error().message;
+    if (!frame) return std::nullopt;
+    return *frame;
   }
 
   // The level being edited, saved and drawn by the level tool at scale 1,
@@ -109,23 +63,7 @@ class EditorFrame : public EditorFixture {
   }
 
   void ExpectFrame(const std::string& name) {
-    const fs::path path = FrameFolder / (name + ".frame");
-    const Screen actual = Visible();
-    if (Regenerating()) {
-      fs::create_directories(FrameFolder);
-      std::ofstream(path, std::ios::binary) << EncodeFrame(actual);
-      platform::WriteScreenPng(machine, FrameFolder / (name + ".png"));
-      std::cout << "rewrote " << path << '\n';
-    }
-    std::ifstream in(path, std::ios::binary);
-    ASSERT_TRUE(in) << path << " is missing; scripts/regen-frames.sh writes it";
-    std::string fault;
-    std::optional<Screen> expected = DecodeFrame(in, fault);
-    ASSERT_TRUE(expected) << path << ": " << fault;
-    int differing = 0, first = -1;
-    for (int i = 0; i < 64000; ++i)
-      if (actual[i] != (*expected)[i] && differing++ == 0) first = i;
-    EXPECT_EQ(differing, 0) << name << ": first difference at (" << first % 320 << ", " << first / 320 << ")";
+    testsupport::ExpectScreenMatchesFrame(machine, FrameFolder / (name + ".frame"));
   }
 
   void Choose(int box) { ClickAt({10 * box + 5, 194}); }

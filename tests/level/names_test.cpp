@@ -4,15 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/case_names.h"
 
 namespace level {
 namespace {
 
 struct NameCase {
+  const char* name;  // of the case
   const char* fileName;
   const char* base;  // nullptr: not a level the load can reach
 };
@@ -36,23 +38,22 @@ const std::string Longest(MaxLevelName, 'x');
 const std::string TooLong(MaxLevelName + 1, 'x');
 const std::string LongestFile = Longest + ".lvl";
 const std::string TooLongFile = TooLong + ".lvl";
+const std::string LongestCase = "NameOf" + std::to_string(MaxLevelName) + "Characters";
+const std::string TooLongCase = "NameOf" + std::to_string(MaxLevelName + 1) + "Characters";
 
-INSTANTIATE_TEST_SUITE_P(Names, LoadableLevelName,
-                         ::testing::Values(NameCase{"maze.lvl", "maze"}, NameCase{"LEVEL1.LVL", "LEVEL1"},
-                                           NameCase{"mixed.Lvl", "mixed"}, NameCase{"two words.lvl", "two words"},
-                                           NameCase{LongestFile.c_str(), Longest.c_str()},
-                                           NameCase{TooLongFile.c_str(), nullptr}, NameCase{".hidden.lvl", nullptr},
-                                           NameCase{"my.level.lvl", nullptr}, NameCase{".lvl", nullptr},
-                                           NameCase{" lead.lvl", nullptr}, NameCase{"trail .lvl", nullptr},
-                                           NameCase{"caf\xc3\xa9.lvl", nullptr}, NameCase{"tab\t.lvl", nullptr},
-                                           NameCase{"maze.cre", nullptr}, NameCase{"maze.lvl.tmp", nullptr},
-                                           NameCase{"maze", nullptr}),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.fileName; *p != 0; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name.substr(0, 20) + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, LoadableLevelName,
+    ::testing::Values(NameCase{"LowerCase", "maze.lvl", "maze"}, NameCase{"UpperCase", "LEVEL1.LVL", "LEVEL1"},
+                      NameCase{"MixedCase", "mixed.Lvl", "mixed"}, NameCase{"TwoWords", "two words.lvl", "two words"},
+                      NameCase{LongestCase.c_str(), LongestFile.c_str(), Longest.c_str()},
+                      NameCase{TooLongCase.c_str(), TooLongFile.c_str(), nullptr},
+                      NameCase{"Hidden", ".hidden.lvl", nullptr}, NameCase{"TwoDots", "my.level.lvl", nullptr},
+                      NameCase{"ExtensionAlone", ".lvl", nullptr}, NameCase{"LeadingBlank", " lead.lvl", nullptr},
+                      NameCase{"TrailingBlank", "trail .lvl", nullptr},
+                      NameCase{"NotAscii", "caf\xc3\xa9.lvl", nullptr}, NameCase{"Tab", "tab\t.lvl", nullptr},
+                      NameCase{"CreatureFile", "maze.cre", nullptr}, NameCase{"TemporaryFile", "maze.lvl.tmp", nullptr},
+                      NameCase{"NoExtension", "maze", nullptr}),
+    testsupport::NameField());
 
 TEST(FindLevelFile, TakesTheLowerCaseSpellingFirstAndThenAnyOther) {
   const std::vector<std::string> names = {"LEVEL1.LVL", "LEVEL1.CRE", "maze.LVL", "maze.lvl", "Maze.cre", "x.Cre"};

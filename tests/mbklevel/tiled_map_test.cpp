@@ -398,5 +398,27 @@ TEST_F(TiledMapTest, TheTilesetStripsHoldThePicturesInPaletteColours) {
   png_image_free(&creatures);
 }
 
+// The tilesets show no letter: export reads the pictures and the palette
+// alone, where render, which may draw the editor screen, needs the font.
+TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
+  WriteLevel("story", SampleLevel());
+  const fs::path data = work / "data";
+  fs::create_directory(data);
+  for (const fs::directory_entry& entry : fs::directory_iterator(MBK_DATA_DIR))
+    if (entry.path().filename() != "scr13.FNT") fs::copy_file(entry.path(), data / entry.path().filename());
+  auto run = [&](std::vector<std::string> args) {
+    std::ostringstream out, err;
+    std::istringstream in;
+    mbklevel::Context io{files, out, err, in, {data}};
+    return ToolRun{mbklevel::RunProgram(args, io), out.str(), err.str()};
+  };
+  const ToolRun exported = run({"export", At("story"), "-o", At("story.tmx")});
+  EXPECT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(ReadPng(work / "story-blocks.png").width, 210);
+  const ToolRun rendered = run({"render", At("story"), "-o", At("story.png")});
+  EXPECT_EQ(rendered.status, 1);
+  EXPECT_NE(rendered.err.find("scr13.FNT"), std::string::npos) << rendered.err;
+}
+
 }  // namespace
 }  // namespace tooltest

@@ -1,26 +1,17 @@
 // The editor's menu drawn with the built font, compared pixel for pixel
-// with a checked-in frame. MBK_REGENERATE_FRAMES=1 (scripts/regen-frames.sh)
-// rewrites the frame, and a PNG of it to look at, when a change is meant.
+// with a checked-in frame (tests/support/frame_file.h says how it is kept
+// and rewritten).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/frame_file.h"
 #include "text/font.h"
 #include "text/popup_menu.h"
-
-namespace platform {
-// The PNG writer may be missing from a build of the headless host; the
-// frame test then writes no picture. Declared weak so that its absence
-// still links.
-__attribute__((weak)) void WriteScreenPng(const Machine& machine, const std::filesystem::path& path);
-}  // namespace platform
 
 namespace {
 
@@ -28,52 +19,8 @@ const std::string EditorMenu = "NEW     <N>`LOAD    <L>`SAVE    <S>`TEST    <T>`
 const std::filesystem::path DataFolder = MBK_DATA_DIR;
 const std::filesystem::path FrameFolder = std::filesystem::path(MBK_SOURCE_DIR) / "tests" / "text" / "frames";
 
-bool Regenerating() {
-  const char* flag = std::getenv("MBK_REGENERATE_FRAMES");
-  return flag != nullptr && std::string(flag) == "1";
-}
-
-// A frame as text: a header line, then one "colour count" line per run of
-// equal pixels, row by row from the top-left.
-std::string EncodeFrame(const platform::Framebuffer& screen) {
-  std::ostringstream out;
-  out << "mbkedit frame 320x200 runs\n";
-  int i = 0;
-  while (i < platform::VisibleBytes) {
-    int run = 1;
-    while (i + run < platform::VisibleBytes && screen[i + run] == screen[i]) ++run;
-    out << int(screen[i]) << ' ' << run << '\n';
-    i += run;
-  }
-  return out.str();
-}
-
-std::optional<std::vector<uint8_t>> DecodeFrame(const std::string& text, std::string& fault) {
-  std::istringstream in(text);
-  std::string header;
-  std::getline(in, header);
-  if (header != "mbkedit frame 320x200 runs") {
-    fault = "not a frame file";
-    return std::nullopt;
-  }
-  std::vector<uint8_t> pixels;
-  int colour = 0;
-  int run = 0;
-  while (in >> colour >> run) {
-    if (colour < 0 || colour > 255 || run < 1 || pixels.size() + run > platform::VisibleBytes) {
-      fault = "bad run near pixel " + std::to_string(pixels.size());
-      return std::nullopt;
-    }
-    pixels.insert(pixels.end(), static_cast<size_t>(run), static_cast<uint8_t>(colour));
-  }
-  if (!in.eof() || pixels.size() != platform::VisibleBytes) {
-    fault = "the runs cover " + std::to_string(pixels.size()) + " pixels";
-    return std::nullopt;
-  }
-  return pixels;
-}
-
-// The editor's palette when it has been built, for the picture only.
+// The editor's palette when it has been built, for the picture that a
+// rewrite puts beside the frame; the frame itself holds colour numbers.
 void LoadEditorPalette(platform::Machine& machine) {
   std::ifstream in(DataFolder / "MAIN.PAL", std::ios::binary);
   std::vector<char> bytes(768);
@@ -100,26 +47,8 @@ TEST(MenuFrame, TheEditorsMenuMatchesTheReferenceFrame) {
   host.Escape();
   ASSERT_EQ(text::PopupMenu(machine, font, 0, 10, EditorMenu), 0);
 
-  const std::filesystem::path framePath = FrameFolder / "menu.frame";
-  if (Regenerating()) {
-    std::filesystem::create_directories(FrameFolder);
-    std::ofstream(framePath, std::ios::binary) << EncodeFrame(machine.display);
-    if (&platform::WriteScreenPng != nullptr) {
-      LoadEditorPalette(machine);
-      platform::WriteScreenPng(machine, FrameFolder / "menu.png");
-    }
-    std::cout << "rewrote " << framePath << '\n';
-  }
-
-  std::ifstream in(framePath, std::ios::binary);
-  ASSERT_TRUE(in) << framePath << " is missing; scripts/regen-frames.sh writes it";
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string fault;
-  std::optional<std::vector<uint8_t>> expected = DecodeFrame(text.str(), fault);
-  ASSERT_TRUE(expected) << framePath << ": " << fault;
-  for (int i = 0; i < platform::VisibleBytes; ++i)
-    ASSERT_EQ(machine.display[i], (*expected)[i]) << "first difference at (" << i % 320 << ", " << i / 320 << ")";
+  LoadEditorPalette(machine);
+  testsupport::ExpectScreenMatchesFrame(machine, FrameFolder / "menu.frame");
 }
 
 }  // namespace

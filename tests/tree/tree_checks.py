@@ -23,6 +23,15 @@
       the file and the line). Without clang-format 14 the check is skipped
       (exit status 77).
 
+  tree_checks.py include-cycles ROOT FOLDER
+      Fails when two modules of FOLDER (e.g. editor) include each other,
+      directly or through others: a header and the .cpp files of its name
+      are one module, and a .cpp file without a header of its own (the
+      dialogues' files) belongs to the first header of FOLDER it includes,
+      the one it defines. Only quoted includes of FOLDER/... count. Each
+      cycle is one line naming its modules in order and, for each step, the
+      file that includes the next.
+
 The files are those git knows in ROOT (tracked and new, not ignored) or,
 outside a git checkout, every file under ROOT but build/ and hidden folders.
 """
@@ -37,6 +46,7 @@ SKIPPED = 77
 
 # An include line and the name between its brackets or quotes.
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 # SDL's own headers: SDL.h, SDL_anything.h and everything in an SDL2/ (or
 # SDL/, SDL3/) folder, in any case.
 SDL_HEADER = re.compile(r"(^|/)(sdl[0-9]*/|sdl(_[^/]*)?\.h$)", re.IGNORECASE)
@@ -111,6 +121,60 @@ def level_include_faults(root):
     return faults
 
 
+def folder_include_cycles(root, folder):
+    """The include cycles between the modules of folder, each as a list of
+    (module, including file) steps, smallest module name first."""
+    prefix = folder.rstrip("/") + "/"
+    names = [n for n in source_files(root) if n.startswith(prefix) and "/" not in n[len(prefix):]]
+    stems = {os.path.splitext(n)[0] for n in names if n.endswith(".h")}
+    includes = {}
+    for name in names:
+        found = []
+        with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = QUOTED_INCLUDE.match(line)
+                if m and m.group(1).startswith(prefix):
+                    found.append(os.path.splitext(m.group(1))[0])
+        includes[name] = found
+    module = {}
+    for name in names:
+        stem = os.path.splitext(name)[0]
+        if stem in stems:
+            module[name] = stem
+        else:
+            own = [h for h in includes[name] if h in stems]
+            module[name] = own[0] if own else stem
+    edges = {}
+    for name in names:
+        for header in includes[name]:
+            if header in stems and header != module[name]:
+                edges.setdefault(module[name], {}).setdefault(header, name)
+    # Each cycle is found once: from its smallest module, through larger ones.
+    cycles = []
+
+    def walk(path):
+        for nxt in sorted(edges.get(path[-1], {})):
+            if nxt == path[0]:
+                cycles.append([(m, edges[m][(path + [nxt])[i + 1]]) for i, m in enumerate(path)])
+            elif nxt > path[0] and nxt not in path:
+                walk(path + [nxt])
+
+    for start in sorted(edges):
+        walk([start])
+    return cycles
+
+
+def check_include_cycles(root, folder):
+    cycles = folder_include_cycles(root, folder)
+    for cycle in cycles:
+        steps = " -> ".join(f"{m} ({by})" for m, by in cycle)
+        print(f"include cycle: {steps} -> {cycle[0][0]}")
+    if cycles:
+        return 1
+    print(f"no include cycle between the modules of {folder}/")
+    return 0
+
+
 def find_clang_format(wanted):
     for candidate in [wanted] if wanted else ["clang-format-14", "clang-format"]:
         path = shutil.which(candidate)
@@ -162,6 +226,8 @@ def main(argv):
         return 0
     if len(argv) >= 3 and argv[1] == "format":
         return check_format(argv[2], argv[3] if len(argv) > 3 else None)
+    if len(argv) >= 4 and argv[1] == "include-cycles":
+        return check_include_cycles(argv[2], argv[3])
     print(__doc__.strip(), file=sys.stderr)
     return 2
 

@@ -4,6 +4,7 @@ badly formatted file is found and named, and what is allowed passes.
 
 Usage: tree_checks_test.py sdl-includes
        tree_checks_test.py level-includes
+       tree_checks_test.py include-cycles
        tree_checks_test.py format CLANG-FORMAT-FILE
 Exit status 77 when the format check is skipped for want of clang-format 14.
 """
@@ -103,10 +104,44 @@ def formatting(style):
         expect("the file is named", "text/bad.h" in bad.stdout + bad.stderr, bad)
 
 
+def include_cycles():
+    with tempfile.TemporaryDirectory() as root:
+        # Allowed: a chain, a header and its own files, a file of another
+        # folder, includes in angle brackets or in a comment, and a header
+        # named by a dialogue's file after the one it defines.
+        write(root, "editor/editor.h", '#include "editor/state.h"\n#include <editor/start.h>\n')
+        write(root, "editor/state.h", '#include "editor/images.h"\n#include "level/level.h"\n')
+        write(root, "editor/images.h", "")
+        write(root, "editor/images.cpp", '#include "editor/images.h"\n// #include "editor/editor.h"\n')
+        write(root, "editor/start.h", '#include "editor/editor.h"\n')
+        write(root, "editor/start.cpp", '#include "editor/start.h"\n#include "editor/dialogues.h"\n')
+        write(root, "editor/dialogues.h", '#include "editor/editor.h"\n')
+        write(root, "editor/convert.cpp", '#include <string>\n#include "editor/dialogues.h"\n#include "editor/state.h"\n')
+        write(root, "level/level.h", '#include "editor/editor.h"\n')
+        clean = run("include-cycles", root, "editor")
+        expect("a tree without cycles passes", clean.returncode == 0, clean)
+
+        # A .cpp that includes the header of a module that includes its own
+        # header; and a dialogue's file that reaches back to start.
+        write(root, "editor/images.cpp", '#include "editor/images.h"\n#include "editor/editor.h"\n')
+        write(root, "editor/convert.cpp", '#include "editor/dialogues.h"\n#include "editor/start.h"\n')
+        looped = run("include-cycles", root, "editor")
+        expect("cycles fail the check", looped.returncode == 1, looped)
+        wanted = [
+            "include cycle: editor/dialogues (editor/convert.cpp) -> editor/start (editor/start.cpp) -> editor/dialogues",
+            "include cycle: editor/editor (editor/editor.h) -> editor/state (editor/state.h)"
+            " -> editor/images (editor/images.cpp) -> editor/editor",
+        ]
+        got = looped.stdout.splitlines()
+        expect(f"each cycle is named once with its files: {wanted}, got {got}", got == wanted, looped)
+
+
 if len(sys.argv) == 2 and sys.argv[1] == "sdl-includes":
     sdl_includes()
 elif len(sys.argv) == 2 and sys.argv[1] == "level-includes":
     level_includes()
+elif len(sys.argv) == 2 and sys.argv[1] == "include-cycles":
+    include_cycles()
 elif len(sys.argv) == 3 and sys.argv[1] == "format":
     formatting(sys.argv[2])
 else:

@@ -1,6 +1,5 @@
-// The picture files and the palette file, none of which is built into the
-// program.
-#include "editor/images.h"
+// The picture files, the font and the palette file.
+#include "editor/data_files.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor.h"
+#include "editor/images.h"
 #include "services/drawing.h"
 #include "services/palette.h"
+#include "text/font.h"
 
 namespace editor {
 
@@ -81,6 +81,12 @@ void ApplyPalette(platform::Machine& machine, const platform::Palette& palette) 
 }
 
 }  // namespace
+
+platform::Status LoadDataFiles(Editor& editor) {
+  if (auto images = LoadImages(editor); !images) return images;
+  if (auto font = text::LoadFont(editor.machine, editor.files, editor.font, "scr13"); !font) return font;
+  return CheckPaletteFile(editor);
+}
 
 platform::Status LoadImages(Editor& editor) {
   platform::Machine& machine = editor.machine;

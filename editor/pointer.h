@@ -1,0 +1,15 @@
+// Waiting out a press, so that the click that ended a box or chose an item
+// paints nothing under it on the next pass.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/editor.h"
+#include "editor/screen_layout.h"
+
+namespace editor {
+
+// Polls until no button is held; returns the last position read.
+Cell WaitForButtonRelease(Editor& editor, int16_t& x, int16_t& y);
+
+}  // namespace editor
