@@ -5,8 +5,9 @@ out with ImageMagick, and the colours of a few swatches are checked against
 the colour registers at 8 bits, at 2x and, resized, at 3x between black
 bands; the text screen shows its cells' colours and a blinking cursor, and a
 click there arrives in the text mode's driver coordinates. Q, closing the
-window and Escape must each end the program with status 0; without a
-display it says so in one line and ends with status 1.
+window and Escape must each end the program with status 0; two programs on
+one display each get their own window; without a display the program says
+so in one line and ends with status 1.
 
 usage: window_test.py PROBE OUTPUT-DIR [CLOSER]
 """
@@ -175,6 +176,23 @@ def escape(checks, win):
     win.expect_exit_zero(checks, "Escape")
 
 
+def two_programs_on_one_display(checks, display, work):
+    """Each run is given its own window, also while another program shows
+    one of the same title on the display."""
+    first = Probe(display, os.path.join(work, "first"))
+    try:
+        second = Probe(display, os.path.join(work, "second"))
+        try:
+            for run in (first, second):
+                pid = run.x("getwindowpid", run.id).strip()
+                checks.expect(pid == str(run.proc.pid), "window %s is of process %s, not of %d" %
+                              (run.id, pid, run.proc.pid))
+        finally:
+            second.kill()
+    finally:
+        first.kill()
+
+
 def without_a_display(checks, work):
     """One line saying so, status 1, and no window."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -218,6 +236,12 @@ def main():
             finally:
                 checks.win.kill()
         checks.win = None
+        for folder in ("first", "second"):
+            os.makedirs(os.path.join(work, folder))
+        try:
+            two_programs_on_one_display(checks, display, work)
+        except drive.DriveFailure as failure:
+            checks.fail("two programs on one display: %s" % failure)
         without_a_display(checks, work)
     finally:
         drive.stop_xvfb(server)
