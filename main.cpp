@@ -75,13 +75,12 @@ int main(int argc, char** argv) {
   services::PosixFileSystem files;
   session::LevelKeeper keeper(session::StateFolder(), files, SteadyMicros, std::cerr);
 
-  std::string error;
-  auto window = platform::SdlHost::Create(error, {options.scale, options.fullscreen});
+  auto window = platform::SdlHost::Create({options.scale, options.fullscreen});
   if (!window) {
-    std::fprintf(stderr, "mbkedit: needs a display (%s)\n", error.c_str());
+    std::fprintf(stderr, "mbkedit: needs a display (%s)\n", window.error().message.c_str());
     return 1;
   }
-  session::KeepingHost host(*window, keeper);
+  session::KeepingHost host(**window, keeper);
   platform::Machine machine(host);
   machine.dataFolders = platform::DataFoldersOfExecutable();
   if (!options.folder.empty()) machine.workFolder = options.folder;

@@ -92,4 +92,21 @@ constexpr uint8_t Keypad3 = PageDown;
 constexpr uint8_t Keypad0 = Insert;
 constexpr uint8_t KeypadPoint = Delete;
 
+// The letters A..Z, in alphabetical order.
+constexpr uint8_t Letters[26] = {A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z};
+
 }  // namespace platform::scan
+
+namespace platform {
+
+// The key that types a letter (either case) or a digit on a US layout;
+// Space for any other character, as no host can tell which key typed it.
+constexpr uint8_t ScanCodeOfCharacter(char c) {
+  if (c >= 'a' && c <= 'z') return scan::Letters[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return scan::Letters[c - 'A'];
+  if (c == '0') return scan::Digit0;
+  if (c >= '1' && c <= '9') return static_cast<uint8_t>(scan::Digit1 + (c - '1'));
+  return scan::Space;
+}
+
+}  // namespace platform

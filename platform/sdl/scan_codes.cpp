@@ -1,20 +1,11 @@
 #include "platform/sdl/scan_codes.h"
 
-#include <cctype>
-
-#include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 
 namespace platform {
 
-namespace {
-// Scan codes of A..Z, in alphabetical order.
-constexpr uint8_t LetterCodes[26] = {scan::A, scan::B, scan::C, scan::D, scan::E, scan::F, scan::G, scan::H, scan::I,
-                                     scan::J, scan::K, scan::L, scan::M, scan::N, scan::O, scan::P, scan::Q, scan::R,
-                                     scan::S, scan::T, scan::U, scan::V, scan::W, scan::X, scan::Y, scan::Z};
-}  // namespace
-
 uint8_t PcScanCode(SDL_Scancode key) {
-  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return LetterCodes[key - SDL_SCANCODE_A];
+  if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return scan::Letters[key - SDL_SCANCODE_A];
   // 1..9 then 0 sit in the same order in both numberings.
   if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0)
     return static_cast<uint8_t>(scan::Digit1 + (key - SDL_SCANCODE_1));
@@ -143,15 +134,6 @@ bool IsExtendedKey(SDL_Scancode key) {
     default:
       return false;
   }
-}
-
-uint8_t ScanCodeOfCharacter(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (std::isalpha(u)) return LetterCodes[std::tolower(u) - 'a'];
-  static constexpr const char* digits = "1234567890";
-  for (int i = 0; digits[i] != 0; ++i)
-    if (digits[i] == c) return static_cast<uint8_t>(scan::Digit1 + i);
-  return scan::Space;
 }
 
 }  // namespace platform

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
 #include "platform/builtin_font.h"
+#include "platform/scan_codes.h"
 #include "platform/sdl/scan_codes.h"
 
 namespace platform {
@@ -17,18 +17,9 @@ namespace platform {
 namespace {
 
 constexpr const char* WindowTitle = "mbkedit \xE2\x80\x94 MOMBAK level editor";
-constexpr int64_t FrameRate = 60;
-constexpr int64_t EventInterval = 1000;        // take SDL events at most every millisecond
-constexpr int64_t IdleAfter = 30000;           // nothing new for this long: block
-constexpr int64_t LongestBlock = 250000;       // wake at least this often
-constexpr int64_t CursorPhaseLength = 266667;  // 16 frames on, 16 off, as the text modes blinked
 constexpr int BellHz = 880;
 constexpr int64_t BellLength = 80000;
 constexpr int64_t BellTail = 150000;  // keep the device open until the tone has left it
-
-constexpr int64_t FramePeriod = 1000000 / FrameRate;
-int64_t FrameOf(int64_t micros) { return micros * FrameRate / 1000000; }
-int64_t FrameStart(int64_t frame) { return (frame * 1000000 + FrameRate - 1) / FrameRate; }
 
 bool IsEightBitChannels(const SDL_PixelFormat& f) {
   return f.BytesPerPixel == 4 && (f.Rmask >> f.Rshift) == 0xFF && (f.Gmask >> f.Gshift) == 0xFF &&
@@ -53,7 +44,7 @@ void SdlHost::SurfaceDeleter::operator()(SDL_Surface* surface) const { SDL_FreeS
 
 SdlHost::SdlHost(const WindowOptions& options) : options_(options) { start_ = Micros(); }
 
-std::unique_ptr<SdlHost> SdlHost::Create(std::string& error, const WindowOptions& options) {
+Result<std::unique_ptr<SdlHost>> SdlHost::Create(const WindowOptions& options) {
   // Ctrl+C and kill end the program as any other would; an editor may also
   // let the screen saver in.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -73,33 +64,28 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string& error, const WindowOptions
   std::string desktops;
   if (x11 != nullptr) desktops = "x11";
   if (wayland != nullptr) desktops += desktops.empty() ? "wayland" : ",wayland";
-  if (!driverNamed && desktops.empty()) {
-    error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    return nullptr;
-  }
+  if (!driverNamed && desktops.empty()) return Fail(Error{"neither DISPLAY nor WAYLAND_DISPLAY is set"});
   if (!driverNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, desktops.c_str());
   // A desktop that is busy (a login, a loaded machine) may refuse the first
   // connection; a few tries a tenth of a second apart ride that out.
   int tries = 0;
   while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && ++tries < 5) SDL_Delay(100);
   if (tries == 5) {
-    error = SDL_GetError();
+    std::string error = SDL_GetError();
     if (error.empty()) error = "SDL could not start its video";
     if (!driverNamed && x11 != nullptr) error += std::string(", DISPLAY=") + x11;
     if (!driverNamed && wayland != nullptr) error += std::string(", WAYLAND_DISPLAY=") + wayland;
     SDL_Quit();
-    return nullptr;
+    return Fail(Error{error});
   }
   const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
   if (!driverNamed && driver != "x11" && driver != "wayland") {
-    error = "no desktop answered (SDL found only its " + driver + " video driver)";
     SDL_Quit();
-    return nullptr;
+    return Fail(Error{"no desktop answered (SDL found only its " + driver + " video driver)"});
   }
   if (SDL_GetNumVideoDisplays() < 1) {
-    error = "no screen attached";
     SDL_Quit();
-    return nullptr;
+    return Fail(Error{"no screen attached"});
   }
   return std::unique_ptr<SdlHost>(new SdlHost(options));
 }
@@ -120,18 +106,7 @@ int64_t SdlHost::Micros() const {
 
 ClockReading SdlHost::Now() {
   using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t t = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  int64_t micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
-  if (micros < 0) micros += 1000000;
-  ClockReading r;
-  r.year = local.tm_year + 1900;
-  r.month = local.tm_mon + 1;
-  r.day = local.tm_mday;
-  r.microsecondsSinceMidnight = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + micros;
-  return r;
+  return LocalTime(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 void SdlHost::OpenWindow() {
@@ -146,7 +121,7 @@ void SdlHost::OpenWindow() {
                                  ScreenHeight * scale, flags));
   if (!window_) throw std::runtime_error(std::string("the window could not be opened: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window_.get(), ScreenWidth, ScreenHeight);
-  mustPresent_ = true;
+  frames_.MustPresent();
   pointerKnown_ = false;
   lastActivity_ = Micros();
 }
@@ -260,7 +235,7 @@ void SdlHost::HandleEvent(Machine& machine, const SDL_Event& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-          mustPresent_ = true;
+          frames_.MustPresent();
           break;
         default:
           break;
@@ -280,7 +255,7 @@ void SdlHost::HandleKey(Machine& machine, const SDL_Event& event) {
     if (down && !event.key.repeat) {
       fullscreen_ = !fullscreen_;
       SDL_SetWindowFullscreen(window_.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      mustPresent_ = true;
+      frames_.MustPresent();
     }
     return;
   }
@@ -398,18 +373,8 @@ void SdlHost::UpdatePointer(Machine& machine) {
 
 // ---- presenting ----
 
-bool SdlHost::CursorPhase(int64_t now) const { return (now / CursorPhaseLength) % 2 == 0; }
-
-bool SdlHost::PresentIfChanged(Machine& machine, int64_t now) {
-  const bool text = machine.mode == VideoMode::Text;
-  const bool cursorOn = text && machine.text.cursorVisible && CursorPhase(now);
-  const bool changed = shown_.Differs(machine);
-  if (!changed && !mustPresent_ && !shown_.CursorDiffers(cursorOn)) return false;
-  Present(machine, cursorOn);
-  shown_.Remember(machine, cursorOn);
-  lastPresent_ = now;
-  mustPresent_ = false;
-  return changed;
+bool SdlHost::PresentIfChanged(const Machine& machine, int64_t now) {
+  return frames_.PresentIfChanged(machine, now, [&](bool cursorOn) { Present(machine, cursorOn); });
 }
 
 void SdlHost::Present(const Machine& machine, bool cursorOn) {
@@ -475,20 +440,15 @@ void SdlHost::Poll(Machine& machine) {
   // A change is looked for every millisecond and shown as soon as one frame
   // period has passed since the last present: input answered within the
   // frame, and never more than one present per frame.
-  if (now >= nextPresentCheck_) {
-    nextPresentCheck_ = now + EventInterval;
-    if (now - lastPresent_ >= FramePeriod && PresentIfChanged(machine, now)) lastActivity_ = now;
+  if (frames_.CheckDue(now)) {
+    if (frames_.FrameDue(now) && PresentIfChanged(machine, now)) lastActivity_ = now;
     CloseAudioWhenDone(now);
   }
   if (now - lastActivity_ >= IdleAfter) Block(machine, now);
 }
 
 void SdlHost::Block(Machine& machine, int64_t now) {
-  int64_t wake = now + LongestBlock;
-  if (machine.mode == VideoMode::Text && machine.text.cursorVisible)
-    wake = std::min(wake, (now / CursorPhaseLength + 1) * CursorPhaseLength);
-  if (machine.timedWaitFlag != nullptr)
-    wake = std::min(wake, now + std::max<int64_t>(0, machine.timedWaitDeadline - Now().microsecondsSinceMidnight));
+  int64_t wake = WakeTime(machine, now);
   if (audioDevice_ != 0) wake = std::min(wake, audioCloseAt_);
   int timeout = static_cast<int>(std::clamp<int64_t>((wake - now + 999) / 1000, 1, LongestBlock / 1000));
   SDL_Event event;
@@ -516,7 +476,7 @@ void SdlHost::WaitFrame(Machine& machine) {
   if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
   // What the program draws now, at the start of the frame, is shown at the
   // first poll after it.
-  nextPresentCheck_ = 0;
+  frames_.CheckAtNextPoll();
 }
 
 // ---- the bell ----

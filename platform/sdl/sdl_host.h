@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/pacing.h"
 #include "platform/present.h"
+#include "platform/result.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -27,9 +29,9 @@ struct WindowOptions {
 class SdlHost : public Host {
  public:
   // Initialises SDL without opening the window yet (it opens at the first
-  // poll, so a start-up that fails before that never shows one). Returns
-  // null with a one-line reason when there is no display.
-  static std::unique_ptr<SdlHost> Create(std::string& error, const WindowOptions& options = {});
+  // poll, so a start-up that fails before that never shows one). Fails
+  // with a one-line reason when there is no display.
+  static Result<std::unique_ptr<SdlHost>> Create(const WindowOptions& options = {});
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
@@ -73,9 +75,8 @@ class SdlHost : public Host {
   void FollowWarp(Machine& machine);
   // Presents when the screen changed since the last present (or must be
   // drawn again); returns whether the program changed something.
-  bool PresentIfChanged(Machine& machine, int64_t now);
+  bool PresentIfChanged(const Machine& machine, int64_t now);
   void Present(const Machine& machine, bool cursorOn);
-  bool CursorPhase(int64_t now) const;
   void Block(Machine& machine, int64_t now);
   void CloseAudioWhenDone(int64_t now);
 
@@ -89,12 +90,9 @@ class SdlHost : public Host {
   // Polling and idling.
   int64_t nextEventCheck_ = 0;
   int64_t lastActivity_ = 0;
-  int64_t nextPresentCheck_ = 0;
-  int64_t lastPresent_ = -1000000;
 
-  // What the window shows now, to tell whether the machine changed it.
-  bool mustPresent_ = true;
-  ShownScreen shown_;
+  // What the window shows now and when it was presented.
+  ShownFrames frames_;
 
   // The pointer.
   uint32_t seenMouseChanges_ = 0;

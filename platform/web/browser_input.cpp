@@ -1,18 +1,14 @@
 #include "platform/web/browser_input.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 
 namespace platform {
 
 namespace {
-
-// Scan codes of A..Z, in alphabetical order.
-constexpr uint8_t LetterCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 struct NamedCode {
   std::string_view code;
@@ -26,25 +22,25 @@ constexpr NamedCode NamedCodes[] = {
     {"Backspace", scan::Backspace},
     {"Tab", scan::Tab},
     {"Space", scan::Space},
-    {"Minus", 0x0C},
-    {"Equal", 0x0D},
-    {"BracketLeft", 0x1A},
-    {"BracketRight", 0x1B},
-    {"Backslash", 0x2B},
-    {"Semicolon", 0x27},
-    {"Quote", 0x28},
-    {"Backquote", 0x29},
-    {"Comma", 0x33},
-    {"Period", 0x34},
-    {"Slash", 0x35},
-    {"IntlBackslash", 0x56},
-    {"CapsLock", 0x3A},
+    {"Minus", scan::Minus},
+    {"Equal", scan::Equals},
+    {"BracketLeft", scan::LeftBracket},
+    {"BracketRight", scan::RightBracket},
+    {"Backslash", scan::Backslash},
+    {"Semicolon", scan::Semicolon},
+    {"Quote", scan::Apostrophe},
+    {"Backquote", scan::Grave},
+    {"Comma", scan::Comma},
+    {"Period", scan::Period},
+    {"Slash", scan::Slash},
+    {"IntlBackslash", scan::Extra102nd},
+    {"CapsLock", scan::CapsLock},
     {"ShiftLeft", scan::LeftShift},
     {"ShiftRight", scan::RightShift},
-    {"ControlLeft", 0x1D},
-    {"ControlRight", 0x1D},
-    {"AltLeft", 0x38},
-    {"AltRight", 0x38},
+    {"ControlLeft", scan::Ctrl},
+    {"ControlRight", scan::Ctrl},
+    {"AltLeft", scan::Alt},
+    {"AltRight", scan::Alt},
     {"F11", scan::F11},
     {"F12", scan::F12},
     {"Home", scan::Home},
@@ -57,20 +53,20 @@ constexpr NamedCode NamedCodes[] = {
     {"PageDown", scan::PageDown},
     {"Insert", scan::Insert},
     {"Delete", scan::Delete},
-    {"NumpadMultiply", 0x37},
-    {"NumpadSubtract", 0x4A},
-    {"NumpadAdd", 0x4E},
-    {"NumpadDecimal", 0x53},
-    {"Numpad7", 0x47},
-    {"Numpad8", 0x48},
-    {"Numpad9", 0x49},
-    {"Numpad4", 0x4B},
-    {"Numpad5", 0x4C},
-    {"Numpad6", 0x4D},
-    {"Numpad1", 0x4F},
-    {"Numpad2", 0x50},
-    {"Numpad3", 0x51},
-    {"Numpad0", 0x52},
+    {"NumpadMultiply", scan::KeypadMultiply},
+    {"NumpadSubtract", scan::KeypadMinus},
+    {"NumpadAdd", scan::KeypadPlus},
+    {"NumpadDecimal", scan::KeypadPoint},
+    {"Numpad7", scan::Keypad7},
+    {"Numpad8", scan::Keypad8},
+    {"Numpad9", scan::Keypad9},
+    {"Numpad4", scan::Keypad4},
+    {"Numpad5", scan::Keypad5},
+    {"Numpad6", scan::Keypad6},
+    {"Numpad1", scan::Keypad1},
+    {"Numpad2", scan::Keypad2},
+    {"Numpad3", scan::Keypad3},
+    {"Numpad0", scan::Keypad0},
 };
 
 // The keys that queue character 0 and their scan code, by KeyboardEvent.key:
@@ -94,10 +90,11 @@ uint16_t ModifierBit(std::string_view code) {
 }  // namespace
 
 uint8_t PcScanCodeOfCode(std::string_view code) {
+  // "KeyA".."KeyZ" and "Digit0".."Digit9" name the key of that character.
   if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
-    return LetterCodes[code[3] - 'A'];
+    return ScanCodeOfCharacter(code[3]);
   if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
-    return static_cast<uint8_t>(code[5] == '0' ? 0x0B : 0x02 + (code[5] - '1'));
+    return ScanCodeOfCharacter(code[5]);
   if (IsFunctionKeyName(code)) {
     const int n = std::stoi(std::string(code.substr(1)));
     if (n >= 1 && n <= 10) return static_cast<uint8_t>(scan::F1 + n - 1);
@@ -105,15 +102,6 @@ uint8_t PcScanCodeOfCode(std::string_view code) {
   for (const NamedCode& named : NamedCodes)
     if (named.code == code) return named.scan;
   return 0;
-}
-
-uint8_t ScanCodeOfTypedCharacter(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (std::isalpha(u)) return LetterCodes[std::tolower(u) - 'a'];
-  static constexpr std::string_view digits = "1234567890";
-  const size_t at = digits.find(c);
-  if (at != std::string_view::npos) return static_cast<uint8_t>(0x02 + at);
-  return scan::Space;
 }
 
 bool TakeKey(Machine& machine, const BrowserKey& key) {
@@ -158,7 +146,7 @@ bool TakeKey(Machine& machine, const BrowserKey& key) {
   if (key.key.size() == 1) {
     const auto c = static_cast<unsigned char>(key.key[0]);
     if (c < 32 || c > 126) return false;
-    keyboard.KeyDown(c, pc != 0 ? pc : ScanCodeOfTypedCharacter(static_cast<char>(c)));
+    keyboard.KeyDown(c, pc != 0 ? pc : ScanCodeOfCharacter(static_cast<char>(c)));
     return true;
   }
   return false;

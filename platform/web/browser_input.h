@@ -14,10 +14,9 @@ namespace platform {
 
 // The PC scan code (set 1) of a KeyboardEvent.code such as "KeyA",
 // "Digit1", "ArrowUp" or "NumpadEnter"; 0 for a key the PC did not have.
+// A character typed on a key without a PC code gets the key that types it
+// (ScanCodeOfCharacter, platform/scan_codes.h), as in the window.
 uint8_t PcScanCodeOfCode(std::string_view code);
-
-// The key that types a character on a US layout; Space when none does.
-uint8_t ScanCodeOfTypedCharacter(char c);
 
 struct BrowserKey {
   std::string_view code;  // KeyboardEvent.code: the physical key

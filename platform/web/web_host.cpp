@@ -6,24 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
 #include "platform/builtin_font.h"
+#include "platform/scan_codes.h"
 #include "platform/web/browser_input.h"
 
 namespace platform {
 
 namespace {
-
-constexpr int64_t FrameRate = 60;
-constexpr int64_t EventInterval = 1000;        // let the page's events in at least every millisecond
-constexpr int64_t IdleAfter = 30000;           // nothing new for this long: wait for the page
-constexpr int64_t LongestBlock = 250000;       // wake at least this often
-constexpr int64_t CursorPhaseLength = 266667;  // 16 frames on, 16 off, as the text modes blinked
-
-constexpr int64_t FramePeriod = 1000000 / FrameRate;
-int64_t FrameOf(int64_t micros) { return micros * FrameRate / 1000000; }
-int64_t FrameStart(int64_t frame) { return (frame * 1000000 + FrameRate - 1) / FrameRate; }
 
 // ImageData keeps red in the lowest byte of a little-endian pixel.
 constexpr PixelLayout CanvasLayout{0, 8, 16, 0xFF000000u};
@@ -120,24 +110,14 @@ WebHost::~WebHost() { emscripten_html5_remove_all_event_listeners(); }
 int64_t WebHost::Micros() const { return static_cast<int64_t>((emscripten_get_now() - start_) * 1000.0); }
 
 ClockReading WebHost::Now() {
-  const double ms = emscripten_date_now();
-  const auto seconds = static_cast<std::time_t>(std::floor(ms / 1000.0));
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto micros = static_cast<int64_t>((ms - static_cast<double>(seconds) * 1000.0) * 1000.0);
-  ClockReading r;
-  r.year = local.tm_year + 1900;
-  r.month = local.tm_mon + 1;
-  r.day = local.tm_mday;
-  r.microsecondsSinceMidnight =
-      ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + std::clamp<int64_t>(micros, 0, 999999);
-  return r;
+  // The page's clock counts milliseconds since 1970, with a fraction.
+  return LocalTime(static_cast<int64_t>(std::floor(emscripten_date_now() * 1000.0)));
 }
 
 void WebHost::Attach(Machine& machine) {
   if (machine_ == &machine) return;
   machine_ = &machine;
-  mustPresent_ = true;
+  frames_.MustPresent();
   pointerKnown_ = false;
   lastActivity_ = Micros();
 }
@@ -203,8 +183,8 @@ int WebHost::OnBlur(int, const EmscriptenFocusEvent*, void* self) {
   Keyboard& keyboard = host.machine_->keyboard;
   if (keyboard.shiftFlags & shift::LeftShift) keyboard.ModifierUp(shift::LeftShift, scan::LeftShift);
   if (keyboard.shiftFlags & shift::RightShift) keyboard.ModifierUp(shift::RightShift, scan::RightShift);
-  if (keyboard.shiftFlags & shift::Ctrl) keyboard.ModifierUp(shift::Ctrl, 0x1D);
-  if (keyboard.shiftFlags & shift::Alt) keyboard.ModifierUp(shift::Alt, 0x38);
+  if (keyboard.shiftFlags & shift::Ctrl) keyboard.ModifierUp(shift::Ctrl, scan::Ctrl);
+  if (keyboard.shiftFlags & shift::Alt) keyboard.ModifierUp(shift::Alt, scan::Alt);
   if (host.buttons_ != 0) {
     host.buttons_ = 0;
     host.machine_->mouse.ButtonsChanged(0);
@@ -233,19 +213,8 @@ void WebHost::UpdatePointer() {
 
 // ---- presenting ----
 
-bool WebHost::CursorPhase(int64_t now) const { return (now / CursorPhaseLength) % 2 == 0; }
-
 bool WebHost::PresentIfChanged(int64_t now) {
-  const Machine& machine = *machine_;
-  const bool text = machine.mode == VideoMode::Text;
-  const bool cursorOn = text && machine.text.cursorVisible && CursorPhase(now);
-  const bool changed = shown_.Differs(machine);
-  if (!changed && !mustPresent_ && !shown_.CursorDiffers(cursorOn)) return false;
-  Present(cursorOn);
-  shown_.Remember(machine, cursorOn);
-  lastPresent_ = now;
-  mustPresent_ = false;
-  return changed;
+  return frames_.PresentIfChanged(*machine_, now, [&](bool cursorOn) { Present(cursorOn); });
 }
 
 void WebHost::Present(bool cursorOn) {
@@ -284,10 +253,7 @@ void WebHost::Poll(Machine& machine) {
   // period has passed since the last present: input answered within the
   // frame, and never more than one present per frame. It is looked for
   // before the page gets its turn, which may wait for the page's next frame.
-  if (now >= nextPresentCheck_) {
-    nextPresentCheck_ = now + EventInterval;
-    if (now - lastPresent_ >= FramePeriod && PresentIfChanged(now)) lastActivity_ = now;
-  }
+  if (frames_.CheckDue(now) && frames_.FrameDue(now) && PresentIfChanged(now)) lastActivity_ = now;
   // The page's events come in only while the program gives the page its
   // turn; they go straight into the machine then. Right after an input the
   // browser puts its next frame before other tasks, the message of the turn
@@ -305,12 +271,7 @@ void WebHost::Poll(Machine& machine) {
 }
 
 void WebHost::Block(int64_t now) {
-  int64_t wake = now + LongestBlock;
-  const Machine& machine = *machine_;
-  if (machine.mode == VideoMode::Text && machine.text.cursorVisible)
-    wake = std::min(wake, (now / CursorPhaseLength + 1) * CursorPhaseLength);
-  if (machine.timedWaitFlag != nullptr)
-    wake = std::min(wake, now + std::max<int64_t>(0, machine.timedWaitDeadline - Now().microsecondsSinceMidnight));
+  const int64_t wake = WakeTime(*machine_, now);
   Yield(std::clamp<int64_t>(wake - now, 1000, LongestBlock), true);
 }
 
@@ -324,7 +285,7 @@ void WebHost::WaitFrame(Machine& machine) {
   Yield(std::max<int64_t>(0, wait), false);
   // What the program draws now, at the start of the frame, is shown at the
   // first poll after it.
-  nextPresentCheck_ = 0;
+  frames_.CheckAtNextPoll();
 }
 
 void WebHost::Bell() { mbk_bell(); }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/present.h"
+#include "platform/pacing.h"
 
 struct EmscriptenKeyboardEvent;
 struct EmscriptenMouseEvent;
@@ -43,7 +43,6 @@ class WebHost : public Host {
   void UpdatePointer();
   bool PresentIfChanged(int64_t now);
   void Present(bool cursorOn);
-  bool CursorPhase(int64_t now) const;
   void Block(int64_t now);
   // Gives the page its turn: waits up to `micros` (0: only lets pending
   // events in), ended early by an input event when `wakeable`.
@@ -58,13 +57,10 @@ class WebHost : public Host {
   // Polling and idling.
   int64_t nextYield_ = 0;
   int64_t lastActivity_ = 0;
-  int64_t nextPresentCheck_ = 0;
-  int64_t lastPresent_ = -1000000;
   bool inputArrived_ = false;
 
-  // What the canvas shows now, to tell whether the machine changed it.
-  bool mustPresent_ = true;
-  ShownScreen shown_;
+  // What the canvas shows now and when it was presented.
+  ShownFrames frames_;
   std::vector<uint32_t> pixels_;
 
   // The pointer.

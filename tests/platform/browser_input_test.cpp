@@ -95,7 +95,7 @@ TEST(BrowserKey, AKeyLetGoSetsThePortAndQueuesNothing) {
   platform::HeadlessHost host;
   Machine machine(host);
   EXPECT_TRUE(platform::TakeKey(machine, BrowserKey{"KeyS", "s", false}));
-  EXPECT_EQ(machine.keyboard.port, 0x1F | 0x80);
+  EXPECT_EQ(machine.keyboard.port, platform::scan::S | 0x80);
   EXPECT_TRUE(machine.keyboard.Empty());
   EXPECT_EQ(machine.keyboard.keyDowns, 0u);
   EXPECT_FALSE(platform::TakeKey(machine, BrowserKey{"Lang1", "k", false})) << "no PC key to let go";

@@ -5,7 +5,6 @@
 // rings the bell on shift+B, and ends with status 0 on Q, q or Escape.
 #include <cstdio>
 #include <exception>
-#include <string>
 
 #include "platform/machine.h"
 #include "platform/sdl/sdl_host.h"
@@ -59,13 +58,12 @@ int Run(platform::Machine& machine) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string error;
-  auto host = platform::SdlHost::Create(error);
+  auto host = platform::SdlHost::Create();
   if (!host) {
-    std::fprintf(stderr, "mbk_window_probe: needs a display (%s)\n", error.c_str());
+    std::fprintf(stderr, "mbk_window_probe: needs a display (%s)\n", host.error().message.c_str());
     return 1;
   }
-  platform::Machine machine(*host);
+  platform::Machine machine(**host);
   try {
     return Run(machine);
   } catch (const platform::ProgramExit& exit) {

@@ -16,7 +16,6 @@ usage: story_test.py PREFIX CLOSER OUTDIR
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -61,92 +60,18 @@ def creature_picture(kind):
 
 # ------------------------------------------------------------- the display
 
-# The private X server comes from the window driver the other window tests
-# use: Xvfb picks a free display itself, which also steps over lock files
-# that a killed server left behind.
-start_xvfb = drive.start_xvfb
-stop_xvfb = drive.stop_xvfb
+RUNS = []
 
 
-class Window:
-    def __init__(self, display, folder):
-        self.env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-        self.proc = subprocess.Popen([PROGRAM], cwd=folder, env=self.env, stdin=subprocess.DEVNULL)
-        self.id = None
-        deadline = time.time() + 20
-        while time.time() < deadline and self.id is None:
-            # This run's window, by its process: the window of a run that has
-            # just ended may still be listed for a moment.
-            out = self.x("search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", "mbkedit", check=False)
-            if out.strip():
-                self.id = out.split()[0]
-            else:
-                time.sleep(0.05)
-        if self.id is None:
-            raise StoryFailure("the window never appeared")
-        self.last = None
+def start(display, folder):
+    """The installed program in `folder`, in its own window; failed waits
+    leave their screenshots among the others."""
+    RUNS.append(drive.Window([PROGRAM], display, cwd=folder, shots=OUTDIR))
+    return RUNS[-1]
 
-    def x(self, *args, check=True):
-        r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
-        if check and r.returncode != 0:
-            raise StoryFailure("xdotool %s: %s" % (" ".join(args), r.stderr.strip()))
-        return r.stdout
 
-    # The window's scale and letterbox, from its size.
-    def geometry(self):
-        out = self.x("getwindowgeometry", "--shell", self.id)
-        vals = dict(line.split("=") for line in out.split() if "=" in line)
-        w, h = int(vals["WIDTH"]), int(vals["HEIGHT"])
-        s = max(1, min(w // 320, h // 200))
-        return w, h, s, (w - 320 * s) // 2, (h - 200 * s) // 2
-
-    def shot(self):
-        data = subprocess.run(["import", "-window", self.id, "-depth", "8", "ppm:-"], env=self.env,
-                              capture_output=True).stdout
-        # P6: magic, width, height, maxval, then the pixels, which are the
-        # last width x height x 3 bytes (they may begin with blank bytes).
-        parts = data[:64].split()
-        if len(parts) < 4 or parts[0] != b"P6":
-            raise StoryFailure("no screenshot")
-        w, h = int(parts[1]), int(parts[2])
-        self.last = (w, h, data[len(data) - w * h * 3:], data)
-        return self.last
-
-    def save(self, name):
-        if self.last is None:
-            self.shot()
-        path = os.path.join(OUTDIR, name + ".png")
-        subprocess.run(["convert", "ppm:-", path], input=self.last[3], check=True)
-        return path
-
-    def pixel(self, px, py):
-        w, h, pixels, _ = self.last
-        _, _, s, ox, oy = self.scale
-        x, y = ox + px * s + s // 2, oy + py * s + s // 2
-        i = (y * w + x) * 3
-        return tuple(pixels[i:i + 3])
-
-    # Screen pixel (px, py) of 320 x 200 to window coordinates.
-    def at(self, px, py):
-        _, _, s, ox, oy = self.scale
-        return str(ox + px * s + s // 2), str(oy + py * s + s // 2)
-
-    def move(self, px, py):
-        self.x("mousemove", "--window", self.id, *self.at(px, py))
-
-    def click(self, px, py, button=1):
-        self.move(px, py)
-        time.sleep(0.05)
-        self.x("click", str(button))
-        time.sleep(0.05)
-
-    def key(self, *names):
-        for n in names:
-            self.x("key", n)
-            time.sleep(0.03)
-
-    def type(self, text):
-        self.x("type", "--delay", "30", text)
+def save(win, name):
+    return win.save_shot(os.path.join(OUTDIR, name + ".png"))
 
 
 def close(a, b):
@@ -154,15 +79,7 @@ def close(a, b):
 
 
 def wait_until(win, what, predicate, timeout=10.0):
-    deadline = time.time() + timeout
-    while True:
-        win.shot()
-        if predicate():
-            return
-        if time.time() > deadline:
-            path = win.save("failed-" + what.replace(" ", "-"))
-            raise StoryFailure("%s: not seen within %.0f s (screenshot %s)" % (what, timeout, path))
-        time.sleep(0.05)
+    win.wait_until(what, predicate, timeout)
 
 
 # --------------------------------------------------- what the screen shows
@@ -227,7 +144,7 @@ SAVE_PROMPT = "Save field to file (no extension !) "
 def small_window_shows_the_prompt(win):
     """At 320 x 200, the smallest window, the text screen is shown whole and
     smaller: the prompt and the name typed after it are in the window."""
-    w0, h0 = win.geometry()[:2]
+    w0, h0 = win.size()
     win.x("windowsize", win.id, "320", "200")
     shown = SAVE_PROMPT + "story"
     expected = [c != " " for c in shown] + [False] * (80 - len(shown))
@@ -241,7 +158,7 @@ def small_window_shows_the_prompt(win):
                text_cells_lit(win, 0, 0, 35, 320, 200) == expected[:36])
     win.type("story")
     wait_until(win, "the name typed in the small window", prompt_and_name)
-    win.save("small-window-save")
+    save(win, "small-window-save")
     win.x("windowsize", win.id, str(w0), str(h0))
     wait_until(win, "window size back", lambda: (win.last[0], win.last[1]) == (w0, h0) and text_screen(win))
 
@@ -249,15 +166,14 @@ def small_window_shows_the_prompt(win):
 # ---------------------------------------------------------------- the story
 
 def story(display, folder):
-    win = Window(display, folder)
-    win.scale = win.geometry()
+    win = start(display, folder)
     grid = {(c, r): 0 for c in range(2, 31) for r in range(2, 19)}
 
     wait_until(win, "start-up screen", lambda: editor_screen(win) and block_at(win, 2, 2, 0))
     # The mode label in yellow and the MENU button's raised panel.
     assert any(close(win.pixel(x, y), rgb(14)) for x in range(210, 300) for y in range(0, 8)), "mode label"
     assert close(win.pixel(0, 4), rgb(15)) and close(win.pixel(66, 4), rgb(20)), "menu button"
-    win.save("start-up")
+    save(win, "start-up")
 
     # A wall drawn with shift held: its corner joins by itself.
     cx = lambda c: 10 * (c - 1) + 5
@@ -282,7 +198,7 @@ def story(display, folder):
     # A fast drag leaves no gap.
     win.move(cx(3), cx(12))
     win.x("mousedown", "1")
-    win.x("mousemove", "--window", win.id, *win.at(cx(28), cx(12)))
+    win.x("mousemove", "--window", win.id, *map(str, win.at(cx(28), cx(12))))
     win.x("mouseup", "1")
     for c in range(3, 29):
         grid[(c, 12)] = 1
@@ -313,7 +229,7 @@ def story(display, folder):
         creatures.append((c, 14, kind))
         wait_until(win, "creature %d placed" % kind,
                    lambda: cell_shows(win, c, 14, creature_picture(kind), block_picture(grid[(c, 14)])))
-    win.save("creatures")
+    save(win, "creatures")
     win.click(5, 194)
     win.click(cx(10), cx(14))
     # The message's raised panel at (35, 70): white left edge, grey inside.
@@ -328,7 +244,7 @@ def story(display, folder):
     # SAVE from the menu, chosen with the mouse.
     win.click(30, 4)
     wait_until(win, "menu open", lambda: close(win.pixel(50, 40), rgb(7)) and close(win.pixel(84, 40), rgb(20)))
-    win.save("menu")
+    save(win, "menu")
     win.click(40, 33)
     wait_until(win, "save prompt", lambda: text_screen(win))
     small_window_shows_the_prompt(win)
@@ -338,7 +254,7 @@ def story(display, folder):
     while not (os.path.exists(lvl) and os.path.exists(cre)) and time.time() < deadline:
         time.sleep(0.05)
     win.shot()
-    win.save("save-dialogue")
+    save(win, "save-dialogue")
     win.key("space")
     wait_until(win, "back from saving", lambda: editor_screen(win))
     expected_lvl = bytes(grid[(c, r)] for r in range(2, 19) for c in range(2, 31))
@@ -368,7 +284,7 @@ def story(display, folder):
     # The test view, left with a key.
     win.key("t")
     wait_until(win, "test view", lambda: close(win.pixel(1, 1), rgb(24)) and close(win.pixel(150, 195), rgb(24)))
-    win.save("test-view")
+    save(win, "test-view")
     win.key("space")
     wait_until(win, "back from the test view", lambda: editor_screen(win))
 
@@ -387,35 +303,26 @@ def story(display, folder):
     win.click(165, 194, button=3)
     wait_until(win, "block information", lambda: close(win.pixel(31, 60), rgb(15)) and close(win.pixel(30, 61), rgb(15)) and
                close(win.pixel(32 + 5, 62 + 5), rgb(block_picture(16)[55])))
-    win.save("block-info")
+    save(win, "block-info")
     win.key("space")
     wait_until(win, "information closed", lambda: editor_screen(win) and block_at(win, 5, 8, 12))
 
     # Help, and Escape back.
     win.key("h")
     wait_until(win, "help", lambda: text_screen(win))
-    win.save("help")
+    save(win, "help")
     win.key("Escape")
     wait_until(win, "back from help", lambda: editor_screen(win))
 
     # Q ends with status 0.
-    win.key("q")
-    try:
-        status = win.proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        raise StoryFailure("Q did not end the program")
+    status = win.end("q")
     if status != 0:
         raise StoryFailure("Q ended with status %d" % status)
 
     # Closing the window ends with status 0 too.
-    win = Window(display, folder)
-    win.scale = win.geometry()
+    win = start(display, folder)
     wait_until(win, "second start", lambda: editor_screen(win))
-    subprocess.run([CLOSER, win.id], env=win.env, check=True)
-    try:
-        status = win.proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        raise StoryFailure("closing the window did not end the program")
+    status = win.end("close", CLOSER)
     if status != 0:
         raise StoryFailure("closing the window ended with status %d" % status)
 
@@ -425,7 +332,7 @@ def main():
         if shutil.which(tool) is None:
             print("missing %s: skipped" % tool)
             return 77
-    xvfb, display = start_xvfb()
+    xvfb, display = drive.start_xvfb()
     folder = tempfile.mkdtemp(prefix="mbkstory.")
     # The level the editor keeps goes to a state folder of the test's own.
     state = tempfile.mkdtemp(prefix="mbkstory-state.")
@@ -436,8 +343,9 @@ def main():
         print("story failed: %s" % failure)
         return 1
     finally:
-        subprocess.run(["pkill", "-f", PROGRAM], stderr=subprocess.DEVNULL)
-        stop_xvfb(xvfb)
+        for run in RUNS:
+            run.kill()
+        drive.stop_xvfb(xvfb)
         shutil.rmtree(folder, ignore_errors=True)
         shutil.rmtree(state, ignore_errors=True)
     print("story passed: screenshots in %s" % OUTDIR)
