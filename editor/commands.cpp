@@ -165,7 +165,7 @@ void TestView(Editor& editor) {
 void ShowHelp(Editor& editor) {
   platform::Machine& machine = editor.machine;
   platform::SetTextMode(machine);
-  text::ViewDocument(machine, editor.files, platform::FindDataFile(machine, "mbklvls.doc"));
+  text::ViewDocument(machine, editor.files, services::FindDataFile(editor.files, machine, "mbklvls.doc"));
   platform::SetGraphicsMode(machine);
   // A palette file that has become unreadable keeps the colours last read.
   (void)LoadPalette(editor);

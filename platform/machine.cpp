@@ -84,15 +84,4 @@ std::filesystem::path InWorkFolder(const Machine& machine, const std::string& na
   return machine.workFolder / name;
 }
 
-std::filesystem::path FindDataFile(const Machine& machine, const std::string& name) {
-  std::error_code ec;
-  auto here = InWorkFolder(machine, name);
-  if (std::filesystem::exists(here, ec)) return here;
-  for (const auto& folder : machine.dataFolders) {
-    auto there = folder / name;
-    if (std::filesystem::exists(there, ec)) return there;
-  }
-  return here;
-}
-
 }  // namespace platform

@@ -127,8 +127,4 @@ class Machine {
 // Resolves a name relative to the machine's current folder.
 std::filesystem::path InWorkFolder(const Machine& machine, const std::string& name);
 
-// A read-only data file: the current folder first, then each data folder.
-// Returns the path in the current folder when the file is found nowhere.
-std::filesystem::path FindDataFile(const Machine& machine, const std::string& name);
-
 }  // namespace platform

@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
+
+#include "platform/data_folders.h"
+#include "platform/machine.h"
 
 namespace services {
 namespace {
@@ -56,6 +60,11 @@ int PosixFileSystem::Write(int fd, const uint8_t* data, size_t size, size_t& don
   } while (n < 0 && errno == EINTR);
   done = n < 0 ? 0 : static_cast<size_t>(n);
   return n < 0 ? errno : 0;
+}
+
+int PosixFileSystem::Seek(int fd, uint64_t position) {
+  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
+  return ::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::Fsync(int fd) { return ::fsync(fd) < 0 ? errno : 0; }
@@ -128,6 +137,10 @@ int PosixFileSystem::Rename(const std::filesystem::path& from, const std::filesy
 
 int PosixFileSystem::Unlink(const std::filesystem::path& path) { return ::unlink(path.c_str()) < 0 ? errno : 0; }
 
+int PosixFileSystem::MakeFolder(const std::filesystem::path& path, uint32_t mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) < 0 ? errno : 0;
+}
+
 int PosixFileSystem::List(const std::filesystem::path& folder, std::vector<std::string>& names) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return errno;
@@ -189,6 +202,58 @@ platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& file
   if (!reason.empty()) return platform::Fail(FileError{file, reason, false});
   bytes.shrink_to_fit();
   return bytes;
+}
+
+platform::Result<FileKind, FileError> KindOfPath(FileSystem& files, const std::filesystem::path& path) {
+  FileInfo info;
+  if (int error = files.PathInfo(path, info); error != 0)
+    return platform::Fail(FileError{path.string(), Reason(error), error == ENOENT});
+  return info.kind;
+}
+
+bool IsFolder(FileSystem& files, const std::filesystem::path& path) {
+  const auto kind = KindOfPath(files, path);
+  return kind && *kind == FileKind::Folder;
+}
+
+platform::Result<void, FileError> MakeFolder(FileSystem& files, const std::filesystem::path& folder, uint32_t mode,
+                                             Parents parents) {
+  // "a/b/" names the folder b: its parent is a, not a/b.
+  std::filesystem::path path = folder.lexically_normal();
+  if (path.has_parent_path() && !path.has_filename()) path = path.parent_path();
+  const auto notAFolder = [&] { return platform::Fail(FileError{path.string(), "it is not a folder", false}); };
+  if (const auto kind = KindOfPath(files, path); kind) {
+    if (*kind == FileKind::Folder) return {};
+    return notAFolder();
+  } else if (!kind.error().missing) {
+    return platform::Fail(kind.error());
+  }
+  const std::filesystem::path parent = path.parent_path();
+  if (parents == Parents::Make && !parent.empty() && parent != path)
+    if (auto made = MakeFolder(files, parent, 0777, Parents::Make); !made) return made;
+  if (int error = files.MakeFolder(path, mode); error != 0) {
+    // Made by another process in the meantime, or a name that is not one.
+    if (error == EEXIST) return IsFolder(files, path) ? platform::Result<void, FileError>{} : notAFolder();
+    return platform::Fail(FileError{path.string(), Reason(error), error == ENOENT});
+  }
+  return {};
+}
+
+std::filesystem::path FindDataFile(FileSystem& files, const platform::Machine& machine, const std::string& name) {
+  FileInfo info;
+  const std::filesystem::path here = platform::InWorkFolder(machine, name);
+  if (files.PathInfo(here, info) == 0) return here;
+  for (const std::filesystem::path& folder : machine.dataFolders) {
+    const std::filesystem::path there = folder / name;
+    if (files.PathInfo(there, info) == 0) return there;
+  }
+  return here;
+}
+
+std::vector<std::filesystem::path> DataFoldersOfExecutable(FileSystem& files) {
+  std::string executable;
+  if (files.ReadLink("/proc/self/exe", executable) != 0 || executable.empty()) return {};
+  return platform::DataFoldersBeside(executable);
 }
 
 platform::Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files,
@@ -364,7 +429,40 @@ bool SameFile(FileSystem& files, const fs::path& a, const fs::path& b) {
          first.inode == second.inode;
 }
 
+// Takes away the temporaries left and names the file that failed.
+platform::Result<void, FileError> Failed(FileSystem& files, std::span<Target> targets, const Target& target,
+                                         const std::string& reason) {
+  for (Target& each : targets) {
+    if (each.temporaryExists) files.Unlink(each.temporary);
+    each.temporaryExists = false;
+  }
+  return platform::Fail(FileError{target.save->name, reason, false});
+}
+
+// Another spelling of a name gives way to the new file, unless the file
+// system takes both spellings for the same file.
+void GiveWay(FileSystem& files, const Target& target) {
+  if (target.replacing && !SameFile(files, target.replaced, target.path)) files.Unlink(target.replaced);
+}
+
 }  // namespace
+
+platform::Result<void, FileError> SaveFile(FileSystem& files, const fs::path& folder, const FileToSave& file) {
+  Target target;
+  target.save = &file;
+  std::mt19937 random(std::random_device{}());
+  const std::span<Target> targets(&target, 1);
+  if (std::string reason = Resolve(files, folder, target); !reason.empty())
+    return Failed(files, targets, target, reason);
+  if (int error = WriteTemporary(files, target, random); error != 0)
+    return Failed(files, targets, target, Reason(error));
+  if (int error = files.Rename(target.temporary, target.path); error != 0)
+    return Failed(files, targets, target, Reason(error));
+  target.temporaryExists = false;
+  GiveWay(files, target);
+  FlushFolder(files, target.path.parent_path());
+  return {};
+}
 
 platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path& folder, const FileToSave& first,
                                                const FileToSave& second) {
@@ -372,16 +470,8 @@ platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path
   targets[0].save = &first;
   targets[1].save = &second;
   std::mt19937 random(std::random_device{}());
-
-  auto cleanUp = [&] {
-    for (Target& target : targets) {
-      if (target.temporaryExists) files.Unlink(target.temporary);
-      target.temporaryExists = false;
-    }
-  };
-  auto failWith = [&](const Target& target, const std::string& reason) -> platform::Result<void, FileError> {
-    cleanUp();
-    return platform::Fail(FileError{target.save->name, reason, false});
+  const auto failWith = [&](const Target& target, const std::string& reason) {
+    return Failed(files, targets, target, reason);
   };
 
   for (Target& target : targets)
@@ -415,11 +505,7 @@ platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path
   }
   two.temporaryExists = false;
   if (one.backupExists) files.Unlink(one.backup);
-
-  // Another spelling of a name gives way to the new file, unless the file
-  // system takes both spellings for the same file.
-  for (Target& target : targets)
-    if (target.replacing && !SameFile(files, target.replaced, target.path)) files.Unlink(target.replaced);
+  for (const Target& target : targets) GiveWay(files, target);
 
   // Both files are whole on disk; flushing their folders makes the new
   // names last through a power cut. A file system that cannot flush a

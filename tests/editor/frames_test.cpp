@@ -114,7 +114,7 @@ class EditorFrame : public EditorFixture {
     if (Regenerating()) {
       fs::create_directories(FrameFolder);
       std::ofstream(path, std::ios::binary) << EncodeFrame(actual);
-      platform::WriteScreenPng(machine, FrameFolder / (name + ".png"));
+      testsupport::WriteBytes(FrameFolder / (name + ".png"), platform::ScreenPng(machine));
       std::cout << "rewrote " << path << '\n';
     }
     std::ifstream in(path, std::ios::binary);

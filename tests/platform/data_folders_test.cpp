@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "services/file_system.h"
+
 namespace platform {
 namespace {
 
@@ -18,7 +20,8 @@ TEST(DataFolders, OfTheRunningProgramSitBesideIt) {
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   ASSERT_GT(n, 0);
   std::filesystem::path exe(std::string(buffer, static_cast<size_t>(n)));
-  auto folders = DataFoldersOfExecutable();
+  services::PosixFileSystem files;
+  auto folders = services::DataFoldersOfExecutable(files);
   ASSERT_EQ(folders.size(), 2u);
   EXPECT_EQ(folders[0], exe.parent_path() / "data");
 }

@@ -12,15 +12,9 @@
 #include <vector>
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/file_bytes.h"
 #include "text/font.h"
 #include "text/popup_menu.h"
-
-namespace platform {
-// The PNG writer may be missing from a build of the headless host; the
-// frame test then writes no picture. Declared weak so that its absence
-// still links.
-__attribute__((weak)) void WriteScreenPng(const Machine& machine, const std::filesystem::path& path);
-}  // namespace platform
 
 namespace {
 
@@ -104,10 +98,8 @@ TEST(MenuFrame, TheEditorsMenuMatchesTheReferenceFrame) {
   if (Regenerating()) {
     std::filesystem::create_directories(FrameFolder);
     std::ofstream(framePath, std::ios::binary) << EncodeFrame(machine.display);
-    if (&platform::WriteScreenPng != nullptr) {
-      LoadEditorPalette(machine);
-      platform::WriteScreenPng(machine, FrameFolder / "menu.png");
-    }
+    LoadEditorPalette(machine);
+    testsupport::WriteBytes(FrameFolder / "menu.png", platform::ScreenPng(machine));
     std::cout << "rewrote " << framePath << '\n';
   }
 
