@@ -26,7 +26,9 @@ platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, 
     return {};
   }
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  if (auto saved = services::SaveFile(io.files, folder, {path.filename().string(), bytes}); !saved)
+  // A picture or map can be made again: it is never found half written,
+  // and not waited for on the disk.
+  if (auto saved = services::SaveFile(io.files, folder, {path.filename().string(), bytes}, services::Flush::No); !saved)
     return platform::Fail(platform::Error{Shown(path) + ": " + saved.error().reason});
   return {};
 }

@@ -357,7 +357,7 @@ std::string Resolve(FileSystem& files, const fs::path& folder, Target& target) {
 // Creates a new temporary beside the target, writes the bytes whole with
 // the old file's permissions and owner, and flushes them to disk. Returns
 // 0 or the errno of the step that failed.
-int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random) {
+int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random, Flush flush) {
   const bool hasOld = target.exists || target.replacing;
   int fd = -1;
   int error = EEXIST;
@@ -389,7 +389,7 @@ int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random) {
     if (error == 0 && written == 0) error = EIO;
     done += written;
   }
-  if (error == 0) error = files.Fsync(fd);
+  if (error == 0 && flush == Flush::ToDisk) error = files.Fsync(fd);
   const int closeError = files.Close(fd);
   return error != 0 ? error : closeError;
 }
@@ -447,20 +447,21 @@ void GiveWay(FileSystem& files, const Target& target) {
 
 }  // namespace
 
-platform::Result<void, FileError> SaveFile(FileSystem& files, const fs::path& folder, const FileToSave& file) {
+platform::Result<void, FileError> SaveFile(FileSystem& files, const fs::path& folder, const FileToSave& file,
+                                           Flush flush) {
   Target target;
   target.save = &file;
   std::mt19937 random(std::random_device{}());
   const std::span<Target> targets(&target, 1);
   if (std::string reason = Resolve(files, folder, target); !reason.empty())
     return Failed(files, targets, target, reason);
-  if (int error = WriteTemporary(files, target, random); error != 0)
+  if (int error = WriteTemporary(files, target, random, flush); error != 0)
     return Failed(files, targets, target, Reason(error));
   if (int error = files.Rename(target.temporary, target.path); error != 0)
     return Failed(files, targets, target, Reason(error));
   target.temporaryExists = false;
   GiveWay(files, target);
-  FlushFolder(files, target.path.parent_path());
+  if (flush == Flush::ToDisk) FlushFolder(files, target.path.parent_path());
   return {};
 }
 
@@ -477,7 +478,8 @@ platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path
   for (Target& target : targets)
     if (std::string reason = Resolve(files, folder, target); !reason.empty()) return failWith(target, reason);
   for (Target& target : targets)
-    if (int error = WriteTemporary(files, target, random); error != 0) return failWith(target, Reason(error));
+    if (int error = WriteTemporary(files, target, random, Flush::ToDisk); error != 0)
+      return failWith(target, Reason(error));
 
   // The renames. Until the second has succeeded, the first old file keeps
   // a hidden second name to be put back by.

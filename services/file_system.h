@@ -177,11 +177,18 @@ struct FileToSave {
 platform::Result<void, FileError> SaveFilePair(FileSystem& files, const std::filesystem::path& folder,
                                                const FileToSave& first, const FileToSave& second);
 
+// Whether a save waits until the disk holds it. A level must outlive a
+// power cut from the moment it is told saved; a file that can be made
+// again (a picture, a map) needs only never to be found half written, and
+// a flush costs more than making it (a few milliseconds).
+enum class Flush { ToDisk, No };
+
 // Writes one file in the folder in the same way: the same checks first,
 // then a hidden temporary written whole, with the old file's permissions
-// and owner, and flushed, renamed over the name only when complete. The
+// and owner, renamed over the name only when complete; with Flush::ToDisk
+// the temporary is flushed before the rename and the folder after it. The
 // old file or the new one is there, never a part of either.
 platform::Result<void, FileError> SaveFile(FileSystem& files, const std::filesystem::path& folder,
-                                           const FileToSave& file);
+                                           const FileToSave& file, Flush flush = Flush::ToDisk);
 
 }  // namespace services

@@ -20,6 +20,7 @@
 
 #include "level/format.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/ordinary_user.h"
 
 namespace editor {
 namespace {
@@ -181,16 +182,9 @@ TEST_F(PairOnDisk, NameThatIsAFolderLeavesTheOldPair) {
   }
 }
 
-// Runs body in a child process and returns its exit status; body returns
-// 0 for success, 77 for "cannot be tried here", anything else for a fault.
-template <typename Body>
-int InChild(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+// Body runs in a child process and returns 0 for success, 77 for "cannot
+// be tried here", anything else for a fault.
+using testsupport::InChild;
 
 TEST_F(PairOnDisk, ReadOnlyFolderIsToldAndLeavesTheOldPair) {
   WriteOldPair();
