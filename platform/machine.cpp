@@ -1,7 +1,5 @@
 #include "platform/machine.h"
 
-#include <unistd.h>
-
 namespace platform {
 
 namespace {
@@ -43,7 +41,7 @@ Machine::Machine(Host& host) : palette(DefaultPalette()), host_(&host) {}
 
 Machine::~Machine() {
   for (int& fd : files.fds) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && files.release != nullptr) files.release(fd);
     fd = -1;
   }
 }

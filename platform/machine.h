@@ -73,6 +73,9 @@ struct DosFileTable {
   static constexpr int FirstHandle = 5;
   static constexpr int MaxHandles = 20;
   std::array<int, MaxHandles> fds;  // POSIX descriptor, or -1 when free
+  // Closes a descriptor left open when the machine goes: set by the file
+  // services that opened it, since the machine makes no file calls itself.
+  void (*release)(int fd) = nullptr;
   DosFileTable() { fds.fill(-1); }
 };
 

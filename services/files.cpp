@@ -87,6 +87,7 @@ int OpenHandle(platform::Machine& machine, const std::string& name) {
   int fd = -1;
   if (int error = Files().Open(path, O_RDWR | O_CLOEXEC | O_NOCTTY, 0, fd); error != 0) return -OpenError(error, path);
   fds[handle] = fd;
+  machine.files.release = [](int open) { Files().Close(open); };
   return handle;
 }
 

@@ -149,6 +149,30 @@ TEST_F(FilesTest, TooManyOpenFiles) {
   EXPECT_EQ(Open("a.blk"), 12);
 }
 
+// A program may end with files open; the machine that goes gives their
+// descriptors back.
+TEST_F(FilesTest, AMachineThatGoesClosesTheFilesLeftOpen) {
+  Write("a.blk", {1});
+  const auto openDescriptors = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const int before = openDescriptors();
+  {
+    platform::HeadlessHost otherHost;
+    platform::Machine other(otherHost);
+    other.workFolder = folder;
+    for (int i = 0; i < 3; ++i) {
+      int16_t handle = 0, error = 0;
+      services::FileOpen(other, "a.blk", handle, error);
+      ASSERT_EQ(error, 0);
+    }
+    EXPECT_EQ(openDescriptors(), before + 3);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST_F(FilesTest, ReadFillsWhatTheFileHoldsAndKeepsTheRest) {
   Write("short.blk", Counting(100));
   int16_t handle = Open("short.blk");
