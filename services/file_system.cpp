@@ -355,8 +355,8 @@ std::string Resolve(FileSystem& files, const fs::path& folder, Target& target) {
 }
 
 // Creates a new temporary beside the target, writes the bytes whole with
-// the old file's permissions and owner, and flushes them to disk. Returns
-// 0 or the errno of the step that failed.
+// the old file's permissions and owner, and with Flush::ToDisk flushes
+// them to disk. Returns 0 or the errno of the step that failed.
 int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random, Flush flush) {
   const bool hasOld = target.exists || target.replacing;
   int fd = -1;

@@ -60,17 +60,20 @@ int Descriptor(const platform::Machine& machine, int16_t handle) {
   return machine.files.fds[handle];
 }
 
-// Reads up to n bytes; total is the number read. Returns 0, or the errno
-// of the first read when it fails (a later failure ends the read short).
-int ReadFully(int fd, uint8_t* to, size_t n, size_t& total) {
-  total = 0;
+// Reads up to n bytes: the number read, or the errno of the first read
+// when it fails (a later failure ends the read short).
+platform::Result<size_t, int> ReadFully(int fd, uint8_t* to, size_t n) {
+  size_t total = 0;
   while (total < n) {
     size_t got = 0;
-    if (int error = Files().Read(fd, to + total, n - total, got); error != 0) return total == 0 ? error : 0;
+    if (int error = Files().Read(fd, to + total, n - total, got); error != 0) {
+      if (total == 0) return platform::Fail(error);
+      break;
+    }
     if (got == 0) break;
     total += got;
   }
-  return 0;
+  return total;
 }
 
 // Opens the file; returns the handle, or a negative DOS error.
@@ -114,9 +117,8 @@ uint16_t FileRead(platform::Machine& machine, int16_t handle, uint16_t count, st
   int fd = Descriptor(machine, handle);
   size_t n = std::min<size_t>(count, buffer.size());
   if (fd < 0 || n == 0) return 0;
-  size_t got = 0;
-  ReadFully(fd, buffer.data(), n, got);
-  return static_cast<uint16_t>(got);
+  const auto read = ReadFully(fd, buffer.data(), n);
+  return read ? static_cast<uint16_t>(*read) : 0;
 }
 
 namespace {
@@ -154,8 +156,8 @@ int16_t LoadFileInPlace(platform::Machine& machine, std::span<uint8_t> buffer, u
   int fd = machine.files.fds[handle];
   size_t n = std::min<size_t>(count, buffer.size());
   int16_t result = 0;
-  size_t got = 0;
-  if (int error = n > 0 ? ReadFully(fd, buffer.data(), n, got) : 0; error != 0) result = IoError(error);
+  if (n > 0)
+    if (auto read = ReadFully(fd, buffer.data(), n); !read) result = IoError(read.error());
   // Closed on every path, the failed read included.
   machine.files.fds[handle] = -1;
   if (int error = Files().Close(fd); error != 0 && result == 0) result = IoError(error);
