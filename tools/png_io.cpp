@@ -28,7 +28,9 @@ std::optional<uint8_t> FirstEntryOf(const Palette& palette, uint8_t r, uint8_t g
        paletteName);
 }
 
-void WritePng(const std::filesystem::path& file, const platform::PngPicture& picture) {
+// Marked sRGB, as the tool's pictures always were.
+void WritePng(const std::filesystem::path& file, platform::PngPicture picture) {
+  picture.markedSrgb = true;
   WriteBytes(file, platform::EncodePng(picture));
 }
 

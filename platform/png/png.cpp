@@ -89,6 +89,7 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture) {
   png_set_write_fn(png, &out, AppendBytes, NoFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                ColourType(picture.colours), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (picture.markedSrgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   if (paletted) {
     png_set_PLTE(png, info, palette, entries);
     if (picture.firstEntryTransparent) png_set_tRNS(png, info, &transparent, 1, nullptr);

@@ -29,12 +29,16 @@ struct PngPicture {
   bool firstEntryTransparent = false;     // Palette: entry 0 is not drawn
   // zlib's level: 0 stores, 9 packs tightest; zlib's own default is 6.
   int compression = 6;
+  // An sRGB chunk tells a reader that the colours are sRGB (as libpng's
+  // simple writer always says).
+  bool markedSrgb = false;
 };
 
 // The bytes of a PNG file of the picture: 8 bits a component, rows
-// filtered as libpng chooses, no interlacing and no other chunks. Throws
-// std::invalid_argument when the pixels or the palette do not fit the
-// size, and std::runtime_error when libpng cannot encode.
+// filtered as libpng chooses, no interlacing, no chunk but those of the
+// picture (and sRGB where asked). Throws std::invalid_argument when the
+// pixels or the palette do not fit the size, and std::runtime_error when
+// libpng cannot encode.
 std::vector<uint8_t> EncodePng(const PngPicture& picture);
 
 // A PNG read back: every pixel as 8-bit RGBA and, for a colour-mapped

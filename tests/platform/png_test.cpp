@@ -79,6 +79,27 @@ TEST(Png, OnlyTheFirstEntryCanBeTransparent) {
   }
 }
 
+// The chunks in order, as a reader meets them.
+std::vector<std::string> ChunksOf(const std::vector<uint8_t>& png) {
+  std::vector<std::string> chunks;
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+    chunks.emplace_back(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                        png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+TEST(Png, NoChunkButThePicturesAndSrgbWhereAsked) {
+  const std::vector<uint8_t> pixels = {0, 1}, palette = {0, 0, 0, 9, 9, 9};
+  platform::PngPicture picture{2, 1, PngColours::Palette, pixels, palette, true};
+  EXPECT_EQ(ChunksOf(platform::EncodePng(picture)), (std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
+  picture.markedSrgb = true;
+  EXPECT_EQ(ChunksOf(platform::EncodePng(picture)),
+            (std::vector<std::string>{"IHDR", "sRGB", "PLTE", "tRNS", "IDAT", "IEND"}));
+}
+
 TEST(Png, PixelsThatDoNotFitTheSizeAreRefused) {
   const std::vector<uint8_t> six(6), palette(3);
   EXPECT_THROW(platform::EncodePng({2, 1, PngColours::Rgb, std::vector<uint8_t>(5)}), std::invalid_argument);
