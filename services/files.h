@@ -1,5 +1,6 @@
-// Handle-based file access, for loading raw data straight into memory.
-// Names are resolved in the machine's current folder unless absolute.
+// Handle-based file access, for loading raw data straight into memory,
+// through the file layer's real system calls. Names are resolved in the
+// machine's current folder unless absolute.
 // Error numbers are those of DOS: 2 not found, 3 path not found, 4 too
 // many open files, 5 access denied.
 #pragma once
