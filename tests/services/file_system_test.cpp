@@ -19,6 +19,7 @@
 #include <set>
 
 #include "level/format.h"
+#include "platform/data_folders.h"
 #include "platform/headless/headless_host.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/ordinary_user.h"
@@ -660,6 +661,20 @@ TEST_F(PairOnDisk, DataFilesAreFoundInTheCurrentFolderFirst) {
   Write(folder_ / "work" / "MAIN.PAL", Bytes{0});
   EXPECT_EQ(services::FindDataFile(posix_, machine, "MAIN.PAL"), folder_ / "work" / "MAIN.PAL");
   EXPECT_EQ(services::FindDataFile(posix_, machine, "en7.blk"), folder_ / "work" / "en7.blk");
+}
+
+TEST(DataFolders, OfTheRunningProgramSitBesideIt) {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  ASSERT_GT(n, 0);
+  const fs::path exe(std::string(buffer, static_cast<size_t>(n)));
+  services::PosixFileSystem files;
+  EXPECT_EQ(services::DataFoldersOfExecutable(files), platform::DataFoldersBeside(exe));
+  // Where the program cannot be found, there are none.
+  class NoLinks : public services::PosixFileSystem {
+    int ReadLink(const fs::path&, std::string&) override { return ENOENT; }
+  } noLinks;
+  EXPECT_TRUE(services::DataFoldersOfExecutable(noLinks).empty());
 }
 
 TEST_F(PairOnDisk, ReadingAMissingFileCreatesNothing) {
