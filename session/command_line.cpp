@@ -73,9 +73,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string CheckLevelFolder(services::FileSystem& files, const std::filesystem::path& folder) {
+  // Built piece by piece: GCC 12 warns falsely of an overlap in "'" + name.
+  std::string quoted = "'";
+  quoted += folder.string();
+  quoted += "'";
   const auto kind = services::KindOfPath(files, folder);
-  if (!kind) return "'" + folder.string() + "' does not exist";
-  if (*kind != services::FileKind::Folder) return "'" + folder.string() + "' is not a folder";
+  if (!kind) return quoted + " does not exist";
+  if (*kind != services::FileKind::Folder) return quoted + " is not a folder";
   return {};
 }
 

@@ -130,8 +130,8 @@ TEST_F(DataFilesTest, AMissingFileStopsStartUpNamingIt) {
 // The superuser reads and writes every file: these start-ups are an
 // ordinary user's, who owns the copies.
 TEST_F(DataFilesTest, AnUnreadableFileStopsStartUp) {
-  testsupport::HandToOrdinaryUser(work);
-  testsupport::HandToOrdinaryUser(data);
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(work));
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(data));
   for (const char* name : {"en3.blk", "MAIN.PAL"}) {
     SCOPED_TRACE(name);
     fs::permissions(data / name, fs::perms::none);
@@ -148,8 +148,8 @@ TEST_F(DataFilesTest, AnUnreadableFileStopsStartUp) {
 }
 
 TEST_F(DataFilesTest, ReadOnlyDataFilesAreEnough) {
-  testsupport::HandToOrdinaryUser(work);
-  testsupport::HandToOrdinaryUser(data);
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(work));
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(data));
   for (const char* name : DataFiles) fs::permissions(data / name, fs::perms::owner_read | fs::perms::group_read);
   fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
   const int status = testsupport::AsOrdinaryUser([&] {

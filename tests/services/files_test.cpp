@@ -114,7 +114,7 @@ TEST_F(FilesTest, FailedOpenPutsTheErrorInBothOutputs) {
 
 TEST_F(FilesTest, ReadOnlyFileIsRefused) {
   Write("locked.bin", {1});
-  testsupport::HandToOrdinaryUser(folder);
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(folder));
   fs::permissions(folder / "locked.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   // The superuser opens any file for writing: the open is an ordinary user's.
   const int status = testsupport::AsOrdinaryUser([&] {

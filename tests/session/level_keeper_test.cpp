@@ -229,7 +229,7 @@ TEST_F(LevelKeeping, AFolderThatIsPutRightIsWrittenAtTheNextChange) {
 
 TEST_F(LevelKeeping, AFolderWithoutPermissionIsToldOnce) {
   fs::create_directories(folder);
-  testsupport::HandToOrdinaryUser(root);
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(root));
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
   // The superuser writes into any folder: the keeper is an ordinary user's.
   const int status = testsupport::AsOrdinaryUser([&] {

@@ -46,12 +46,14 @@ int AsOrdinaryUser(Body body) {
 
 // Gives path and everything under it to the user AsOrdinaryUser runs as,
 // so that the child reaches what the test made; nothing for anyone else.
-inline void HandToOrdinaryUser(const std::filesystem::path& path) {
-  if (::geteuid() != 0) return;
-  ::lchown(path.c_str(), Nobody, Nobody);
+// False when something could not be given.
+[[nodiscard]] inline bool HandToOrdinaryUser(const std::filesystem::path& path) {
+  if (::geteuid() != 0) return true;
+  bool handed = ::lchown(path.c_str(), Nobody, Nobody) == 0;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(path, ec); !ec && it != decltype(it)(); it.increment(ec))
-    ::lchown(it->path().c_str(), Nobody, Nobody);
+    handed = ::lchown(it->path().c_str(), Nobody, Nobody) == 0 && handed;
+  return handed && !ec;
 }
 
 }  // namespace testsupport
