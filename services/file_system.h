@@ -1,8 +1,10 @@
 // The one way the programs reach files: whole-file reads with guards, the
-// kind of a name, the listing of a folder, making folders and the safe
-// save of one file or a pair of files, over a small set of system calls. The calls are virtual, so that a test can make
-// any one of them fail the way a full disk or a damaged file system does, or stop the process at a chosen point, and a
-// build for another platform can give its own.
+// kind of a name, the listing of a folder, making folders, finding the
+// data files and the safe save of one file or a pair of files, over a
+// small set of system calls. The calls are virtual, so that a test can
+// make any one of them fail the way a full disk or a damaged file system
+// does, or stop the process at a chosen point, and a build for another
+// platform can give its own.
 #pragma once
 
 #include <cstddef>
@@ -149,9 +151,9 @@ std::vector<std::filesystem::path> DataFoldersOfExecutable(FileSystem& files);
 platform::Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files,
                                                                  const std::filesystem::path& folder);
 
-// One file to save: its name in the folder and its bytes, and
-// optionally another spelling of that name whose file it replaces (taken
-// away once the file is saved).
+// One file to save: its name in the folder and its bytes, and optionally
+// another spelling of that name whose file it replaces (taken away once
+// the file is saved).
 struct FileToSave {
   std::string name;
   std::span<const uint8_t> bytes;
