@@ -16,9 +16,9 @@
 #include "editor/event_loop.h"
 #include "editor/screen.h"
 #include "editor/start.h"
-#include "platform/data_folders.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "services/data_lookup.h"
 #include "services/file_system.h"
 #include "services/mouse.h"
 #include "session/command_line.h"
@@ -66,13 +66,13 @@ int main(int argc, char** argv) {
     std::printf("mbkedit %s (commit %s)\n", MBK_VERSION, MBK_COMMIT);
     return 0;
   }
+  services::PosixFileSystem files;
   if (!options.folder.empty()) {
-    if (std::string reason = session::CheckLevelFolder(options.folder); !reason.empty()) return Usage(reason);
+    if (std::string reason = session::CheckLevelFolder(files, options.folder); !reason.empty()) return Usage(reason);
   }
 
   // Caught before the window is made, so that no library takes them first.
   session::CatchEndingSignals();
-  services::PosixFileSystem files;
   session::LevelKeeper keeper(session::StateFolder(), files, SteadyMicros, std::cerr);
 
   auto window = platform::SdlHost::Create({options.scale, options.fullscreen});
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   }
   session::KeepingHost host(**window, keeper);
   platform::Machine machine(host);
-  machine.dataFolders = platform::DataFoldersOfExecutable();
+  machine.dataFolders = services::DataFoldersOfExecutable(files);
   if (!options.folder.empty()) machine.workFolder = options.folder;
   editor::Editor editor(machine, files);
   int status = 1;

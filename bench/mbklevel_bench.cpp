@@ -75,13 +75,16 @@ void BM_RenderLevel(benchmark::State& state) {
   if (!painter || levels.names.empty()) return state.SkipWithError("the data files are not built");
   const auto view = state.range(1) == 0 ? mbklevel::View::Test : mbklevel::View::Editor;
   const fs::path png = levels.folder / "out.png";
+  std::ostringstream out, err;
+  std::istringstream in;
+  mbklevel::Context io{files, out, err, in, {MBK_DATA_DIR}};
   size_t k = 0, bytes = 0;
   for (auto _ : state) {
     auto level = mbklevel::LoadLevel(files, mbklevel::NameLevel(levels.names[k++ % levels.names.size()]));
     (*painter)->Draw(*level, view);
     const std::vector<uint8_t> encoded = mbklevel::EncodePng((*painter)->Screen(static_cast<int>(state.range(0))));
     bytes = encoded.size();
-    if (!mbklevel::WriteFileBytes(png, encoded)) return state.SkipWithError("the PNG cannot be written");
+    if (!mbklevel::WriteFileBytes(io, png, encoded)) return state.SkipWithError("the PNG cannot be written");
   }
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }

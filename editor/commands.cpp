@@ -12,6 +12,7 @@
 #include "editor/screen.h"
 #include "editor/screen_layout.h"
 #include "platform/console.h"
+#include "services/data_lookup.h"
 #include "services/drawing.h"
 #include "services/mouse.h"
 #include "text/document_viewer.h"
@@ -162,7 +163,7 @@ void TestView(Editor& editor) {
 void ShowHelp(Editor& editor) {
   platform::Machine& machine = editor.machine;
   platform::SetTextMode(machine);
-  text::ViewDocument(machine, editor.files, platform::FindDataFile(machine, "mbklvls.doc"));
+  text::ViewDocument(machine, editor.files, services::FindDataFile(editor.files, machine, "mbklvls.doc"));
   platform::SetGraphicsMode(machine);
   // A palette file that has become unreadable keeps the colours last read.
   (void)LoadPalette(editor);

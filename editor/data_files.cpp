@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/images.h"
+#include "services/data_lookup.h"
 #include "services/drawing.h"
 #include "services/palette.h"
 #include "text/font.h"
@@ -59,8 +60,8 @@ constexpr size_t PaletteBytes = 768;
 
 // The palette file: 256 entries of three 6-bit components, exactly.
 platform::Result<platform::Palette> ReadPaletteFile(Editor& editor) {
-  auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(editor.machine, "MAIN.PAL"), PaletteBytes,
-                                      services::Excess::Refuse);
+  auto read = services::ReadWholeFile(editor.files, services::FindDataFile(editor.files, editor.machine, "MAIN.PAL"),
+                                      PaletteBytes, services::Excess::Refuse);
   if (!read) return platform::Fail(platform::Error{"MAIN.PAL: " + read.error().reason});
   const std::vector<uint8_t>& bytes = *read;
   if (bytes.size() != PaletteBytes)
@@ -96,8 +97,8 @@ platform::Status LoadImages(Editor& editor) {
   for (const PictureFile& file : PictureFiles) {
     const size_t pictures = (file.slot == 0 ? BlockCount : CreatureFrames) * (file.slot == 7 ? 2 : 1);
     const size_t expected = pictures * PictureBytes;
-    auto read = services::ReadWholeFile(editor.files, platform::FindDataFile(machine, file.name), expected,
-                                        services::Excess::Refuse);
+    auto read = services::ReadWholeFile(editor.files, services::FindDataFile(editor.files, machine, file.name),
+                                        expected, services::Excess::Refuse);
     if (!read) return platform::Fail(platform::Error{std::string(file.name) + ": " + read.error().reason});
     if (read->size() != expected)
       return platform::Fail(platform::Error{std::string(file.name) + ": it is " + std::to_string(read->size()) +

@@ -57,14 +57,14 @@ int RunExport(std::span<const std::string> args, Context& io) {
     const std::filesystem::path folder = target.parent_path();
     for (const auto& [file, strip] :
          {std::pair{images.blocks, &tilesets->blocks}, std::pair{images.creatures, &tilesets->creatures}}) {
-      if (auto written = WriteFileBytes(folder / file, EncodePng(*strip)); !written) {
+      if (auto written = WriteFileBytes(io, folder / file, EncodePng(*strip)); !written) {
         io.err << "mbklevel: " << written.error().message << "\n";
         return Failed;
       }
     }
     text = format == MapFormat::Tmx ? WriteTmx(*level, images) : WriteTmj(*level, images);
   }
-  if (auto written = WriteFileBytes(target, std::vector<uint8_t>(text.begin(), text.end())); !written) {
+  if (auto written = WriteFileBytes(io, target, std::vector<uint8_t>(text.begin(), text.end())); !written) {
     io.err << "mbklevel: " << written.error().message << "\n";
     return Failed;
   }

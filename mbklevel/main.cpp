@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "mbklevel/commands.h"
-#include "platform/data_folders.h"
+#include "services/data_lookup.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> args(argv + 1, argv + argc);
   services::PosixFileSystem files;
-  mbklevel::Context io{files, std::cout, std::cerr, std::cin, platform::DataFoldersOfExecutable()};
+  mbklevel::Context io{files, std::cout, std::cerr, std::cin, services::DataFoldersOfExecutable(files)};
   try {
     const int status = mbklevel::RunProgram(args, io);
     std::cout.flush();

@@ -1,13 +1,16 @@
-// Pictures as PNG files through libpng, deflate-compressed as a paint
-// program writes them (at zlib's level 3). The screen is 256 palette
-// colours, so the PNG is too: a reader sees exactly the colours of the
-// palette, in a third of the bytes of RGB.
+// The level tool's outputs: pictures as PNG, through the programs' one PNG
+// encoder, deflate-compressed as a paint program writes them (at zlib's
+// level 3), and any output written safely or to standard output. The
+// screen is 256 palette colours, so the PNG is too: a reader sees exactly
+// the colours of the palette, in a third of the bytes of RGB.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
+#include "mbklevel/cli.h"
 #include "mbklevel/painter.h"
 #include "platform/result.h"
 
@@ -17,8 +20,10 @@ namespace mbklevel {
 // picture's 256 colours, index 0 transparent when the picture says so.
 std::vector<uint8_t> EncodePng(const Picture& picture);
 
-// Writes bytes to path, or to standard output when path is "-"; the error
-// names the file and the reason.
-platform::Status WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// Writes bytes to path through the file layer's safe write of one file (a
+// hidden temporary renamed over the name when whole), or to the context's
+// standard output when path is "-"; the error names the file and the
+// reason.
+platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 }  // namespace mbklevel

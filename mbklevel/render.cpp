@@ -1,6 +1,5 @@
 // mbklevel render: a PNG of each level, drawn by the editor's own drawing.
 #include <ostream>
-#include <system_error>
 
 #include "mbklevel/commands.h"
 #include "mbklevel/painter.h"
@@ -23,14 +22,15 @@ int RunRender(std::span<const std::string> args, Context& io) {
   for (const std::string& name : parsed.names)
     if (name == "-") throw UsageError("render reads a pair of files, not standard input");
 
-  std::error_code ec;
   const std::filesystem::path out(*output);
   const bool several = parsed.names.size() > 1;
   if (several && *output == "-") throw UsageError("several levels need a folder for -o, not standard output");
-  const bool intoFolder = several || (*output != "-" && std::filesystem::is_directory(out, ec));
-  if (several && !std::filesystem::is_directory(out, ec) && !std::filesystem::create_directory(out, ec)) {
-    io.err << "mbklevel: " << Shown(out) << ": " << ec.message() << "\n";
-    return Failed;
+  const bool intoFolder = several || (*output != "-" && services::IsFolder(io.files, out));
+  if (several) {
+    if (auto made = services::MakeFolder(io.files, out, 0777, services::Parents::MustExist); !made) {
+      io.err << "mbklevel: " << Shown(out) << ": " << made.error().reason << "\n";
+      return Failed;
+    }
   }
 
   auto painter = LevelPainter::Create(io.files, io.dataFolders);
@@ -49,7 +49,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
     }
     (*painter)->Draw(*level, view);
     const std::filesystem::path target = intoFolder ? out / (name.base + ".png") : out;
-    if (auto written = WriteFileBytes(target, EncodePng((*painter)->Screen(scale))); !written) {
+    if (auto written = WriteFileBytes(io, target, EncodePng((*painter)->Screen(scale))); !written) {
       io.err << "mbklevel: " << written.error().message << "\n";
       status = Failed;
     }

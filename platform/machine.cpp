@@ -1,7 +1,5 @@
 #include "platform/machine.h"
 
-#include <unistd.h>
-
 namespace platform {
 
 namespace {
@@ -43,7 +41,7 @@ Machine::Machine(Host& host) : palette(DefaultPalette()), host_(&host) {}
 
 Machine::~Machine() {
   for (int& fd : files.fds) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && files.release != nullptr) files.release(fd);
     fd = -1;
   }
 }
@@ -82,17 +80,6 @@ void Machine::SetMode(VideoMode newMode) {
 
 std::filesystem::path InWorkFolder(const Machine& machine, const std::string& name) {
   return machine.workFolder / name;
-}
-
-std::filesystem::path FindDataFile(const Machine& machine, const std::string& name) {
-  std::error_code ec;
-  auto here = InWorkFolder(machine, name);
-  if (std::filesystem::exists(here, ec)) return here;
-  for (const auto& folder : machine.dataFolders) {
-    auto there = folder / name;
-    if (std::filesystem::exists(there, ec)) return there;
-  }
-  return here;
 }
 
 }  // namespace platform

@@ -73,6 +73,9 @@ struct DosFileTable {
   static constexpr int FirstHandle = 5;
   static constexpr int MaxHandles = 20;
   std::array<int, MaxHandles> fds;  // POSIX descriptor, or -1 when free
+  // Closes a descriptor left open when the machine goes: set by the file
+  // services that opened it, since the machine makes no file calls itself.
+  void (*release)(int fd) = nullptr;
   DosFileTable() { fds.fill(-1); }
 };
 
@@ -126,9 +129,5 @@ class Machine {
 
 // Resolves a name relative to the machine's current folder.
 std::filesystem::path InWorkFolder(const Machine& machine, const std::string& name);
-
-// A read-only data file: the current folder first, then each data folder.
-// Returns the path in the current folder when the file is found nowhere.
-std::filesystem::path FindDataFile(const Machine& machine, const std::string& name);
 
 }  // namespace platform

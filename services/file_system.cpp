@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace services {
@@ -56,6 +57,11 @@ int PosixFileSystem::Write(int fd, const uint8_t* data, size_t size, size_t& don
   } while (n < 0 && errno == EINTR);
   done = n < 0 ? 0 : static_cast<size_t>(n);
   return n < 0 ? errno : 0;
+}
+
+int PosixFileSystem::Seek(int fd, uint64_t position) {
+  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
+  return ::lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0 ? errno : 0;
 }
 
 int PosixFileSystem::Fsync(int fd) { return ::fsync(fd) < 0 ? errno : 0; }
@@ -128,6 +134,10 @@ int PosixFileSystem::Rename(const std::filesystem::path& from, const std::filesy
 
 int PosixFileSystem::Unlink(const std::filesystem::path& path) { return ::unlink(path.c_str()) < 0 ? errno : 0; }
 
+int PosixFileSystem::MakeFolder(const std::filesystem::path& path, uint32_t mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) < 0 ? errno : 0;
+}
+
 int PosixFileSystem::List(const std::filesystem::path& folder, std::vector<std::string>& names) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return errno;
@@ -189,6 +199,41 @@ platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& file
   if (!reason.empty()) return platform::Fail(FileError{file, reason, false});
   bytes.shrink_to_fit();
   return bytes;
+}
+
+platform::Result<FileKind, FileError> KindOfPath(FileSystem& files, const std::filesystem::path& path) {
+  FileInfo info;
+  if (int error = files.PathInfo(path, info); error != 0)
+    return platform::Fail(FileError{path.string(), Reason(error), error == ENOENT});
+  return info.kind;
+}
+
+bool IsFolder(FileSystem& files, const std::filesystem::path& path) {
+  const auto kind = KindOfPath(files, path);
+  return kind && *kind == FileKind::Folder;
+}
+
+platform::Result<void, FileError> MakeFolder(FileSystem& files, const std::filesystem::path& folder, uint32_t mode,
+                                             Parents parents) {
+  // "a/b/" names the folder b: its parent is a, not a/b.
+  std::filesystem::path path = folder.lexically_normal();
+  if (path.has_parent_path() && !path.has_filename()) path = path.parent_path();
+  const auto notAFolder = [&] { return platform::Fail(FileError{path.string(), "it is not a folder", false}); };
+  if (const auto kind = KindOfPath(files, path); kind) {
+    if (*kind == FileKind::Folder) return {};
+    return notAFolder();
+  } else if (!kind.error().missing) {
+    return platform::Fail(kind.error());
+  }
+  const std::filesystem::path parent = path.parent_path();
+  if (parents == Parents::Make && !parent.empty() && parent != path)
+    if (auto made = MakeFolder(files, parent, 0777, Parents::Make); !made) return made;
+  if (int error = files.MakeFolder(path, mode); error != 0) {
+    // Made by another process in the meantime, or a name that is not one.
+    if (error == EEXIST) return IsFolder(files, path) ? platform::Result<void, FileError>{} : notAFolder();
+    return platform::Fail(FileError{path.string(), Reason(error), error == ENOENT});
+  }
+  return {};
 }
 
 platform::Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files,
@@ -290,9 +335,9 @@ std::string Resolve(FileSystem& files, const fs::path& folder, Target& target) {
 }
 
 // Creates a new temporary beside the target, writes the bytes whole with
-// the old file's permissions and owner, and flushes them to disk. Returns
-// 0 or the errno of the step that failed.
-int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random) {
+// the old file's permissions and owner, and with Flush::ToDisk flushes
+// them to disk. Returns 0 or the errno of the step that failed.
+int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random, Flush flush) {
   const bool hasOld = target.exists || target.replacing;
   int fd = -1;
   int error = EEXIST;
@@ -324,7 +369,7 @@ int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random) {
     if (error == 0 && written == 0) error = EIO;
     done += written;
   }
-  if (error == 0) error = files.Fsync(fd);
+  if (error == 0 && flush == Flush::ToDisk) error = files.Fsync(fd);
   const int closeError = files.Close(fd);
   return error != 0 ? error : closeError;
 }
@@ -364,7 +409,41 @@ bool SameFile(FileSystem& files, const fs::path& a, const fs::path& b) {
          first.inode == second.inode;
 }
 
+// Takes away the temporaries left and names the file that failed.
+platform::Result<void, FileError> Failed(FileSystem& files, std::span<Target> targets, const Target& target,
+                                         const std::string& reason) {
+  for (Target& each : targets) {
+    if (each.temporaryExists) files.Unlink(each.temporary);
+    each.temporaryExists = false;
+  }
+  return platform::Fail(FileError{target.save->name, reason, false});
+}
+
+// Another spelling of a name gives way to the new file, unless the file
+// system takes both spellings for the same file.
+void GiveWay(FileSystem& files, const Target& target) {
+  if (target.replacing && !SameFile(files, target.replaced, target.path)) files.Unlink(target.replaced);
+}
+
 }  // namespace
+
+platform::Result<void, FileError> SaveFile(FileSystem& files, const fs::path& folder, const FileToSave& file,
+                                           Flush flush) {
+  Target target;
+  target.save = &file;
+  std::mt19937 random(std::random_device{}());
+  const std::span<Target> targets(&target, 1);
+  if (std::string reason = Resolve(files, folder, target); !reason.empty())
+    return Failed(files, targets, target, reason);
+  if (int error = WriteTemporary(files, target, random, flush); error != 0)
+    return Failed(files, targets, target, Reason(error));
+  if (int error = files.Rename(target.temporary, target.path); error != 0)
+    return Failed(files, targets, target, Reason(error));
+  target.temporaryExists = false;
+  GiveWay(files, target);
+  if (flush == Flush::ToDisk) FlushFolder(files, target.path.parent_path());
+  return {};
+}
 
 platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path& folder, const FileToSave& first,
                                                const FileToSave& second) {
@@ -372,22 +451,15 @@ platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path
   targets[0].save = &first;
   targets[1].save = &second;
   std::mt19937 random(std::random_device{}());
-
-  auto cleanUp = [&] {
-    for (Target& target : targets) {
-      if (target.temporaryExists) files.Unlink(target.temporary);
-      target.temporaryExists = false;
-    }
-  };
-  auto failWith = [&](const Target& target, const std::string& reason) -> platform::Result<void, FileError> {
-    cleanUp();
-    return platform::Fail(FileError{target.save->name, reason, false});
+  const auto failWith = [&](const Target& target, const std::string& reason) {
+    return Failed(files, targets, target, reason);
   };
 
   for (Target& target : targets)
     if (std::string reason = Resolve(files, folder, target); !reason.empty()) return failWith(target, reason);
   for (Target& target : targets)
-    if (int error = WriteTemporary(files, target, random); error != 0) return failWith(target, Reason(error));
+    if (int error = WriteTemporary(files, target, random, Flush::ToDisk); error != 0)
+      return failWith(target, Reason(error));
 
   // The renames. Until the second has succeeded, the first old file keeps
   // a hidden second name to be put back by.
@@ -415,11 +487,7 @@ platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path
   }
   two.temporaryExists = false;
   if (one.backupExists) files.Unlink(one.backup);
-
-  // Another spelling of a name gives way to the new file, unless the file
-  // system takes both spellings for the same file.
-  for (Target& target : targets)
-    if (target.replacing && !SameFile(files, target.replaced, target.path)) files.Unlink(target.replaced);
+  for (const Target& target : targets) GiveWay(files, target);
 
   // Both files are whole on disk; flushing their folders makes the new
   // names last through a power cut. A file system that cannot flush a

@@ -1,9 +1,10 @@
 // The one way the programs reach files: whole-file reads with guards, the
-// listing of a folder and the safe save of a pair of files, over a small
-// set of system calls. The calls are virtual, so that a test can make any
-// one of them fail the way a full disk or a damaged file system does, or
-// stop the process at a chosen point, and a build for another platform can
-// give its own.
+// kind of a name, the listing of a folder, making folders, finding the
+// data files and the safe save of one file or a pair of files, over a
+// small set of system calls. The calls are virtual, so that a test can
+// make any one of them fail the way a full disk or a damaged file system
+// does, or stop the process at a chosen point, and a build for another
+// platform can give its own.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include "platform/result.h"
+
+namespace platform {
+class Machine;
+}
 
 namespace services {
 
@@ -48,6 +53,8 @@ class FileSystem {
   // Reads or writes up to size bytes; done is how many went.
   virtual int Read(int fd, uint8_t* data, size_t size, size_t& done) = 0;
   virtual int Write(int fd, const uint8_t* data, size_t size, size_t& done) = 0;
+  // To the byte at position from the start.
+  virtual int Seek(int fd, uint64_t position) = 0;
   virtual int Fsync(int fd) = 0;
   virtual int Close(int fd) = 0;
   virtual int Info(int fd, FileInfo& info) = 0;
@@ -72,6 +79,8 @@ class FileSystem {
   virtual int CheckWritable(const std::filesystem::path& path) = 0;
   virtual int Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual int Unlink(const std::filesystem::path& path) = 0;
+  // A new folder with the permission bits mode, less the umask.
+  virtual int MakeFolder(const std::filesystem::path& path, uint32_t mode) = 0;
   // The names in a folder, "." and ".." left out, in no order.
   virtual int List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
 };
@@ -82,6 +91,7 @@ class PosixFileSystem : public FileSystem {
   int Open(const std::filesystem::path& path, int flags, uint32_t mode, int& fd) override;
   int Read(int fd, uint8_t* data, size_t size, size_t& done) override;
   int Write(int fd, const uint8_t* data, size_t size, size_t& done) override;
+  int Seek(int fd, uint64_t position) override;
   int Fsync(int fd) override;
   int Close(int fd) override;
   int Info(int fd, FileInfo& info) override;
@@ -96,6 +106,7 @@ class PosixFileSystem : public FileSystem {
   int CheckWritable(const std::filesystem::path& path) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Unlink(const std::filesystem::path& path) override;
+  int MakeFolder(const std::filesystem::path& path, uint32_t mode) override;
   int List(const std::filesystem::path& folder, std::vector<std::string>& names) override;
 };
 
@@ -111,13 +122,29 @@ enum class Excess { Ignore, Refuse };
 platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const std::filesystem::path& path,
                                                                 size_t limit, Excess excess = Excess::Ignore);
 
+// What is at path, links followed: its kind, or a FileError (with missing
+// set when there is nothing of that name).
+platform::Result<FileKind, FileError> KindOfPath(FileSystem& files, const std::filesystem::path& path);
+// Whether path is a folder, or a link to one.
+bool IsFolder(FileSystem& files, const std::filesystem::path& path);
+
+// Makes a folder with the permission bits mode (less the umask), and with
+// Parents::Make the folders above it that are missing, as new folders are
+// made (0777 less the umask). A folder that is there already is kept as it
+// is; a name that is something else is an error ("it is not a folder"),
+// and so is a missing folder above it with Parents::MustExist. The error
+// names the folder that could not be made.
+enum class Parents { MustExist, Make };
+platform::Result<void, FileError> MakeFolder(FileSystem& files, const std::filesystem::path& folder, uint32_t mode,
+                                             Parents parents);
+
 // The names in the folder, sorted.
 platform::Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files,
                                                                  const std::filesystem::path& folder);
 
-// One file of a pair to save: its name in the folder and its bytes, and
-// optionally another spelling of that name whose file it replaces (taken
-// away once the pair is saved).
+// One file to save: its name in the folder and its bytes, and optionally
+// another spelling of that name whose file it replaces (taken away once
+// the file is saved).
 struct FileToSave {
   std::string name;
   std::span<const uint8_t> bytes;
@@ -142,5 +169,19 @@ struct FileToSave {
 // is replaced, in that file's folder, and the link stays.
 platform::Result<void, FileError> SaveFilePair(FileSystem& files, const std::filesystem::path& folder,
                                                const FileToSave& first, const FileToSave& second);
+
+// Whether a save waits until the disk holds it. A level must outlive a
+// power cut from the moment it is told saved; a file that can be made
+// again (a picture, a map) needs only never to be found half written, and
+// a flush costs more than making it (a few milliseconds).
+enum class Flush { ToDisk, No };
+
+// Writes one file in the folder in the same way: the same checks first,
+// then a hidden temporary written whole, with the old file's permissions
+// and owner, renamed over the name only when complete; with Flush::ToDisk
+// the temporary is flushed before the rename and the folder after it. The
+// old file or the new one is there, never a part of either.
+platform::Result<void, FileError> SaveFile(FileSystem& files, const std::filesystem::path& folder,
+                                           const FileToSave& file, Flush flush = Flush::ToDisk);
 
 }  // namespace services

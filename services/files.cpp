@@ -1,18 +1,26 @@
 #include "services/files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
+
+#include "services/file_system.h"
 
 namespace services {
 
 namespace {
 
 using platform::DosFileTable;
+
+// The handle services keep the interface of the old program's, which
+// names no file system: they reach the disk through the real one. It holds
+// no state, so one serves every machine.
+FileSystem& Files() {
+  static PosixFileSystem files;
+  return files;
+}
 
 std::filesystem::path Resolve(const platform::Machine& machine, const std::string& name) {
   std::filesystem::path path(name);
@@ -24,10 +32,9 @@ int16_t OpenError(int err, const std::filesystem::path& path) {
   switch (err) {
     case ENOENT: {
       // DOS tells a missing file from a missing folder.
-      std::error_code ec;
       std::filesystem::path parent = path.parent_path();
       if (parent.empty()) parent = ".";
-      return std::filesystem::is_directory(parent, ec) ? dos::FileNotFound : dos::PathNotFound;
+      return IsFolder(Files(), parent) ? dos::FileNotFound : dos::PathNotFound;
     }
     case ENOTDIR:
     case ENAMETOOLONG:
@@ -53,21 +60,20 @@ int Descriptor(const platform::Machine& machine, int16_t handle) {
   return machine.files.fds[handle];
 }
 
-// Reads up to n bytes; returns the number read, or -1 with errno set when
-// the first read fails.
-ssize_t ReadFully(int fd, uint8_t* to, size_t n) {
+// Reads up to n bytes: the number read, or the errno of the first read
+// when it fails (a later failure ends the read short).
+platform::Result<size_t, int> ReadFully(int fd, uint8_t* to, size_t n) {
   size_t total = 0;
   while (total < n) {
-    ssize_t got = ::read(fd, to + total, n - total);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      if (total == 0) return -1;
+    size_t got = 0;
+    if (int error = Files().Read(fd, to + total, n - total, got); error != 0) {
+      if (total == 0) return platform::Fail(error);
       break;
     }
     if (got == 0) break;
-    total += static_cast<size_t>(got);
+    total += got;
   }
-  return static_cast<ssize_t>(total);
+  return total;
 }
 
 // Opens the file; returns the handle, or a negative DOS error.
@@ -81,9 +87,10 @@ int OpenHandle(platform::Machine& machine, const std::string& name) {
   std::filesystem::path path = Resolve(machine, text);
   // Read and write, and never created: the access mode asks for an existing
   // file that may be written.
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return -OpenError(errno, path);
+  int fd = -1;
+  if (int error = Files().Open(path, O_RDWR | O_CLOEXEC | O_NOCTTY, 0, fd); error != 0) return -OpenError(error, path);
   fds[handle] = fd;
+  machine.files.release = [](int open) { Files().Close(open); };
   return handle;
 }
 
@@ -102,7 +109,7 @@ void FileOpen(platform::Machine& machine, const std::string& name, int16_t& hand
 void FileClose(platform::Machine& machine, int16_t handle) {
   int fd = Descriptor(machine, handle);
   if (fd < 0) return;
-  ::close(fd);
+  Files().Close(fd);
   machine.files.fds[handle] = -1;
 }
 
@@ -110,8 +117,8 @@ uint16_t FileRead(platform::Machine& machine, int16_t handle, uint16_t count, st
   int fd = Descriptor(machine, handle);
   size_t n = std::min<size_t>(count, buffer.size());
   if (fd < 0 || n == 0) return 0;
-  ssize_t got = ReadFully(fd, buffer.data(), n);
-  return got < 0 ? 0 : static_cast<uint16_t>(got);
+  const auto read = ReadFully(fd, buffer.data(), n);
+  return read ? static_cast<uint16_t>(*read) : 0;
 }
 
 namespace {
@@ -134,10 +141,10 @@ void FileReadByte(platform::Machine& machine, int16_t handle, int16_t& buffer) {
 void FileSeek(platform::Machine& machine, int16_t handle, int16_t high, int16_t low) {
   int fd = Descriptor(machine, handle);
   if (fd < 0) return;
-  off_t position = static_cast<off_t>(high) * 65536 + static_cast<uint16_t>(low);
+  const int64_t position = int64_t{high} * 65536 + static_cast<uint16_t>(low);
   // A position before the start is refused and the old one kept, as DOS
   // would report an error nobody looks at.
-  if (position >= 0) ::lseek(fd, position, SEEK_SET);
+  if (position >= 0) Files().Seek(fd, static_cast<uint64_t>(position));
 }
 
 int16_t LoadFileInPlace(platform::Machine& machine, std::span<uint8_t> buffer, uint16_t count) {
@@ -149,10 +156,11 @@ int16_t LoadFileInPlace(platform::Machine& machine, std::span<uint8_t> buffer, u
   int fd = machine.files.fds[handle];
   size_t n = std::min<size_t>(count, buffer.size());
   int16_t result = 0;
-  if (n > 0 && ReadFully(fd, buffer.data(), n) < 0) result = IoError(errno);
+  if (n > 0)
+    if (auto read = ReadFully(fd, buffer.data(), n); !read) result = IoError(read.error());
   // Closed on every path, the failed read included.
   machine.files.fds[handle] = -1;
-  if (::close(fd) != 0 && result == 0) result = IoError(errno);
+  if (int error = Files().Close(fd); error != 0 && result == 0) result = IoError(error);
   return result;
 }
 

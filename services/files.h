@@ -1,7 +1,10 @@
-// Handle-based file access, for loading raw data straight into memory.
-// Names are resolved in the machine's current folder unless absolute.
+// Handle-based file access, for loading raw data straight into memory,
+// through the file layer's real system calls. Names are resolved in the
+// machine's current folder unless absolute.
 // Error numbers are those of DOS: 2 not found, 3 path not found, 4 too
-// many open files, 5 access denied.
+// many open files, 5 access denied. The old program's interface, kept
+// whole: the programs read and write through the file layer, and only the
+// tests call these.
 #pragma once
 
 #include <cstdint>

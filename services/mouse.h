@@ -26,12 +26,17 @@ void MouseHide(platform::Machine& machine);
 // ends up holding x).
 void MouseGetState(platform::Machine& machine, int16_t& x, int16_t& y, int16_t& buttons);
 void MouseSetPosition(platform::Machine& machine, int16_t x, int16_t y);
+
+// The rest of the old driver's interface, kept whole: no program calls
+// these today, only their tests.
 void MouseLeftReleases(platform::Machine& machine, int16_t& status, int16_t& count, int16_t& x, int16_t& y);
 void MouseRightReleases(platform::Machine& machine, int16_t& status, int16_t& count, int16_t& x, int16_t& y);
 void MouseSetHorizontalRange(platform::Machine& machine, int16_t minimum, int16_t maximum);
 void MouseSetVerticalRange(platform::Machine& machine, int16_t minimum, int16_t maximum);
 // Shapes 1..5 of PointerShapes; any other number selects shape 1.
 void MouseSetCursorShape(platform::Machine& machine, int16_t shape);
+// The five built-in pointer shapes, index 0 = shape 1.
+const std::array<platform::PointerShape, 5>& PointerShapes();
 
 // The one rule of every box that waits for a press (the menu, the test
 // view, a block's information): on a fast machine the press that opened it
@@ -48,8 +53,5 @@ class PressesSinceOpen {
  private:
   int16_t heldSinceOpen_;
 };
-
-// The five built-in pointer shapes, index 0 = shape 1.
-const std::array<platform::PointerShape, 5>& PointerShapes();
 
 }  // namespace services

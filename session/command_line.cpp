@@ -30,11 +30,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-std::string CheckLevelFolder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(folder, ec);
-  if (ec || !std::filesystem::exists(status)) return "'" + folder.string() + "' does not exist";
-  if (!std::filesystem::is_directory(status)) return "'" + folder.string() + "' is not a folder";
+std::string CheckLevelFolder(services::FileSystem& files, const std::filesystem::path& folder) {
+  // Built piece by piece: GCC 12 warns falsely of an overlap in "'" + name.
+  std::string quoted = "'";
+  quoted += folder.string();
+  quoted += "'";
+  const auto kind = services::KindOfPath(files, folder);
+  if (!kind) return quoted + " does not exist";
+  if (*kind != services::FileKind::Folder) return quoted + " is not a folder";
   return {};
 }
 

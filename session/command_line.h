@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "services/file_system.h"
+
 namespace session {
 
 constexpr int LargestScale = 16;
@@ -33,7 +35,7 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The folder must exist and be a folder; returns the reason when not.
-std::string CheckLevelFolder(const std::filesystem::path& folder);
+std::string CheckLevelFolder(services::FileSystem& files, const std::filesystem::path& folder);
 
 // "mbkedit [--fullscreen] [--scale N] [--resume] [FOLDER]", the first line
 // of --help and the usage line of a refusal.

@@ -1,11 +1,6 @@
 #include "session/level_keeper.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <system_error>
 #include <utility>
 
 #include "level/pair.h"
@@ -54,27 +49,14 @@ void LevelKeeper::KeepNow() {
   if (*level_ != kept_) Write(*level_);
 }
 
-namespace {
-
-// The state folder and those above it; the last one only for its owner.
-std::string MakeFolder(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::is_directory(folder, ec)) return {};
-  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
-  if (ec) return ec.message();
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
-  if (!fs::is_directory(folder, ec)) return "it is not a folder";
-  return {};
-}
-
-}  // namespace
-
 void LevelKeeper::Write(const level::Level& level) {
   std::string problem;
   if (folder_.empty()) {
     problem = "neither XDG_STATE_HOME nor HOME is set";
-  } else if (std::string reason = MakeFolder(folder_); !reason.empty()) {
-    problem = folder_.string() + ": " + reason;
+    // The state folder and those above it are made; the last one only for
+    // its owner.
+  } else if (auto made = services::MakeFolder(files_, folder_, 0700, services::Parents::Make); !made) {
+    problem = folder_.string() + ": " + made.error().reason;
   } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, level); !saved) {
     problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "services/data_lookup.h"
 #include "services/drawing.h"
 #include "text/detail/glyph.h"
 
@@ -42,7 +43,7 @@ void DrawGlyph(platform::Framebuffer& screen, const Font& font, int code, int x,
 platform::Status LoadFont(platform::Machine& machine, services::FileSystem& files, Font& font,
                           const std::string& baseName) {
   std::string name = baseName + ".FNT";
-  std::string file = platform::FindDataFile(machine, name).string();
+  std::string file = services::FindDataFile(files, machine, name).string();
 
   // The file holds the header and exactly the 256 glyphs it asks for. The
   // read is refused at the largest font there can be, so that an endless

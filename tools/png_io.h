@@ -1,4 +1,6 @@
-// PNG reading and writing through libpng's simplified interface.
+// PNG files of the tool's images, through the programs' PNG module
+// (platform/png): encoded in memory and written as every output is, read
+// whole and decoded.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 // program starts; the data files come with the program. When the editor
 // ends, the page says so and offers to start it again.
 #include <emscripten.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,8 +42,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* nam
 }
 
 int main() {
+  web::WebFileSystem files;
   // There when the page could not reach its storage too: in memory then.
-  mkdir(LevelFolder, 0777);
+  (void)services::MakeFolder(files, LevelFolder, 0777, services::Parents::Make);
   chdir(LevelFolder);
 
   int status = 0;
@@ -55,7 +55,6 @@ int main() {
     machine.workFolder = LevelFolder;
     machine.dataFolders = {DataFolder};
     try {
-      web::WebFileSystem files;
       editor::Editor editor(machine, files);
       editor::Start(editor);
     } catch (const platform::ProgramExit& exit) {

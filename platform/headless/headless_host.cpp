@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/builtin_font.h"
-#include "platform/headless/png_writer.h"
+#include "platform/png/png.h"
 
 namespace platform {
 
@@ -131,7 +131,7 @@ void HeadlessHost::WaitFrame(Machine&) {
 
 ClockReading HeadlessHost::Now() { return ClockReading{2026, 1, 1, clock_}; }
 
-void WriteScreenPng(const Machine& machine, const std::filesystem::path& path) {
+std::vector<uint8_t> ScreenPng(const Machine& machine) {
   std::vector<uint8_t> rgb;
   if (machine.mode == VideoMode::Graphics) {
     rgb.reserve(VisibleBytes * 3);
@@ -139,8 +139,7 @@ void WriteScreenPng(const Machine& machine, const std::filesystem::path& path) {
       const Rgb& colour = machine.palette[machine.display[i]];
       for (uint8_t v : {colour.r, colour.g, colour.b}) rgb.push_back(static_cast<uint8_t>((v & 63) * 255 / 63));
     }
-    WritePng(path, ScreenWidth, ScreenHeight, rgb);
-    return;
+    return EncodePng({ScreenWidth, ScreenHeight, PngColours::Rgb, rgb});
   }
   // The text screen in 8 x 16 cells: every row of the 8 x 8 glyph twice.
   constexpr int CellWidth = 8, CellHeight = 16;
@@ -160,7 +159,7 @@ void WriteScreenPng(const Machine& machine, const std::filesystem::path& path) {
         }
       }
     }
-  WritePng(path, width, height, rgb);
+  return EncodePng({width, height, PngColours::Rgb, rgb});
 }
 
 }  // namespace platform

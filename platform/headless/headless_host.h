@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -92,8 +92,8 @@ class HeadlessHost : public Host {
   int64_t clock_ = 12LL * 3600 * 1000000;  // noon, advanced by polls and frames
 };
 
-// Writes the visible screen as a PNG: the graphics screen through the
-// palette at 1x, or the text screen at 640 x 400. For looking at a test.
-void WriteScreenPng(const Machine& machine, const std::filesystem::path& path);
+// The visible screen as the bytes of a PNG: the graphics screen through
+// the palette at 1x, or the text screen at 640 x 400. For looking at a test.
+std::vector<uint8_t> ScreenPng(const Machine& machine);
 
 }  // namespace platform

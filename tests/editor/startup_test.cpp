@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "tests/editor/editor_fixture.h"
+#include "tests/support/ordinary_user.h"
 
 namespace editortest {
 namespace {
@@ -124,23 +127,38 @@ TEST_F(DataFilesTest, AMissingFileStopsStartUpNamingIt) {
   }
 }
 
+// The superuser reads and writes every file: these start-ups are an
+// ordinary user's, who owns the copies.
 TEST_F(DataFilesTest, AnUnreadableFileStopsStartUp) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(work));
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(data));
   for (const char* name : {"en3.blk", "MAIN.PAL"}) {
     SCOPED_TRACE(name);
     fs::permissions(data / name, fs::perms::none);
-    std::string line = StartExpectingStop();
-    EXPECT_NE(line.find(name), std::string::npos) << line;
+    const int status = testsupport::AsOrdinaryUser([&] {
+      std::string line = StartExpectingStop();
+      EXPECT_NE(line.find(name), std::string::npos) << line;
+      EXPECT_NE(line.find(std::strerror(EACCES)), std::string::npos) << line;
+      return 0;
+    });
+    if (status == testsupport::CannotTry) GTEST_SKIP() << "cannot give up the superuser's rights here";
+    EXPECT_EQ(status, 0);
     fs::permissions(data / name, fs::perms::owner_read | fs::perms::owner_write);
   }
 }
 
 TEST_F(DataFilesTest, ReadOnlyDataFilesAreEnough) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(work));
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(data));
   for (const char* name : DataFiles) fs::permissions(data / name, fs::perms::owner_read | fs::perms::group_read);
   fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
-  Start();
-  EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+  const int status = testsupport::AsOrdinaryUser([&] {
+    Start();
+    EXPECT_EQ(machine.mode, platform::VideoMode::Graphics);
+    return 0;
+  });
+  if (status == testsupport::CannotTry) GTEST_SKIP() << "cannot give up the superuser's rights here";
+  EXPECT_EQ(status, 0);
 }
 
 // A data file that is not what it must be stops start-up with one line

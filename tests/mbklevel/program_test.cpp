@@ -146,6 +146,31 @@ TEST_F(ProgramTest, RenderWritesEachLevelIntoAFolderAndGoesOnPastOneItCannotRead
   EXPECT_EQ(empty.rgb[(300 * 640 + 300) * 3], empty.rgb[0]);
 }
 
+// A picture goes to standard output through the context, or whole to a
+// file through the file layer: never half written, no temporary left, and
+// a place it cannot go is named with the reason.
+TEST_F(ProgramTest, RenderWritesStandardOutputOrAWholeFile) {
+  WriteLevel("first", SampleLevel());
+  const ToolRun piped = Tool({"render", At("first"), "--scale", "1", "-o", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  ASSERT_EQ(Tool({"render", At("first"), "--scale", "1", "-o", At("one.png")}).status, 0);
+  EXPECT_EQ(Bytes(piped.out.begin(), piped.out.end()), testsupport::ReadBytes(work / "one.png"));
+  // Over an older picture, keeping its permissions.
+  fs::permissions(work / "one.png", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(Tool({"render", At("first"), "--scale", "2", "-o", At("one.png")}).status, 0);
+  EXPECT_EQ(ReadPng(work / "one.png").width, 640);
+  EXPECT_EQ(fs::status(work / "one.png").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(testsupport::NamesIn(work), (std::set<std::string>{"first.cre", "first.lvl", "one.png"}));
+
+  const ToolRun nowhere = Tool({"render", At("first"), "-o", At("no/such.png")});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err, "mbklevel: " + At("no/such.png") + ": No such file or directory\n");
+  testsupport::WriteBytes(work / "plain", {1});
+  const ToolRun notAFolder = Tool({"render", At("first"), At("first"), "-o", At("plain")});
+  EXPECT_EQ(notAFolder.status, 1);
+  EXPECT_EQ(notAFolder.err, "mbklevel: " + At("plain") + ": it is not a folder\n");
+}
+
 TEST_F(ProgramTest, AFileLongerThanAnyLevelIsNamedNotCut) {
   WriteLevel("huge", SampleLevel());
   testsupport::WriteBytes(work / "huge.lvl", Bytes(mbklevel::ReadLimit + 1, 0));

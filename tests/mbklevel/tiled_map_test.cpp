@@ -390,12 +390,12 @@ TEST_F(TiledMapTest, TheTilesetStripsHoldThePicturesInPaletteColours) {
   const RgbImage blocks = ReadPng(work / "story-blocks.png");
   EXPECT_EQ(blocks.width, 210);
   EXPECT_EQ(blocks.height, 10);
-  png_image creatures{};
-  creatures.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&creatures, (work / "story-creatures.png").c_str()));
-  EXPECT_EQ(creatures.width, 70u);
-  EXPECT_NE(creatures.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "colour 0 must be transparent";
-  png_image_free(&creatures);
+  const auto creatures = platform::DecodePng(testsupport::ReadBytes(work / "story-creatures.png"));
+  ASSERT_TRUE(creatures) << creatures.error().message;
+  EXPECT_EQ(creatures->width, 70);
+  ASSERT_TRUE(creatures->colourMapped);
+  ASSERT_GE(creatures->colourMap.size(), 4u);
+  EXPECT_EQ(creatures->colourMap[3], 0) << "colour 0 must be transparent";
 }
 
 // The tilesets show no letter: export reads the pictures and the palette

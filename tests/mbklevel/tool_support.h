@@ -1,10 +1,9 @@
 // The level tool run in the test process: a command line through
 // RunProgram with string streams, the built data files and a temporary
-// folder of its own, and a PNG read back through libpng.
+// folder of its own, and a PNG read back through the programs' PNG module.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "level/format.h"
 #include "level/level.h"
 #include "mbklevel/commands.h"
+#include "platform/png/png.h"
 #include "tests/support/file_bytes.h"
 
 namespace tooltest {
@@ -34,15 +34,12 @@ struct RgbImage {
   std::vector<uint8_t> rgb;
 };
 inline RgbImage ReadPng(const fs::path& path) {
-  RgbImage image;
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_RGB;
-  image.rgb.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) return {};
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
+  const auto png = platform::DecodePng(testsupport::ReadBytes(path));
+  if (!png) return {};
+  RgbImage image{png->width, png->height, {}};
+  image.rgb.reserve(png->rgba.size() / 4 * 3);
+  for (size_t i = 0; i < png->rgba.size(); i += 4)
+    image.rgb.insert(image.rgb.end(), png->rgba.begin() + i, png->rgba.begin() + i + 3);
   return image;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/data_folders.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -11,16 +10,6 @@ TEST(DataFolders, BuildTreeFirstThenInstalledShare) {
   ASSERT_EQ(folders.size(), 2u);
   EXPECT_EQ(folders[0], std::filesystem::path("/opt/mbk/bin/data"));
   EXPECT_EQ(folders[1], std::filesystem::path("/opt/mbk/share/mbkedit"));
-}
-
-TEST(DataFolders, OfTheRunningProgramSitBesideIt) {
-  char buffer[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  ASSERT_GT(n, 0);
-  std::filesystem::path exe(std::string(buffer, static_cast<size_t>(n)));
-  auto folders = DataFoldersOfExecutable();
-  ASSERT_EQ(folders.size(), 2u);
-  EXPECT_EQ(folders[0], exe.parent_path() / "data");
 }
 
 }  // namespace

@@ -19,7 +19,11 @@
 #include <set>
 
 #include "level/format.h"
+#include "platform/data_folders.h"
+#include "platform/headless/headless_host.h"
+#include "services/data_lookup.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/ordinary_user.h"
 
 namespace editor {
 namespace {
@@ -181,16 +185,9 @@ TEST_F(PairOnDisk, NameThatIsAFolderLeavesTheOldPair) {
   }
 }
 
-// Runs body in a child process and returns its exit status; body returns
-// 0 for success, 77 for "cannot be tried here", anything else for a fault.
-template <typename Body>
-int InChild(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+// Body runs in a child process and returns 0 for success, 77 for "cannot
+// be tried here", anything else for a fault.
+using testsupport::InChild;
 
 TEST_F(PairOnDisk, ReadOnlyFolderIsToldAndLeavesTheOldPair) {
   WriteOldPair();
@@ -538,6 +535,147 @@ TEST_F(PairOnDisk, SaveReplacesAnotherSpellingOfTheName) {
                                       {"OLD.cre", newCreatures_, "OLD.CRE"}));
   EXPECT_EQ(Names(), (std::set<std::string>{"LEVEL1.cre", "LEVEL1.lvl", "OLD.CRE", "OLD.LVL"}));
   EXPECT_EQ(Read(folder_ / "OLD.LVL"), oldLevel_);
+}
+
+// ---- one file, folders, kinds of names ----
+
+TEST_F(PairOnDisk, OneFileIsSavedWholeOverTheOldOneWithItsPermissions) {
+  ASSERT_TRUE(services::SaveFile(posix_, folder_, {"shot.png", newLevel_}));
+  EXPECT_EQ(Read(folder_ / "shot.png"), newLevel_);
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(folder_ / "shot.png", mode);
+  ASSERT_TRUE(services::SaveFile(posix_, folder_, {"shot.png", oldCreatures_}, services::Flush::No));
+  EXPECT_EQ(Read(folder_ / "shot.png"), oldCreatures_);
+  EXPECT_EQ(fs::status(folder_ / "shot.png").permissions(), mode);
+  EXPECT_EQ(Names(), std::set<std::string>{"shot.png"});
+
+  // What refuses a pair refuses one file, before anything is written.
+  fs::create_directory(folder_ / "dir.png");
+  const auto folder = services::SaveFile(posix_, folder_, {"dir.png", newLevel_});
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().file, "dir.png");
+  EXPECT_EQ(folder.error().reason, std::strerror(EISDIR));
+  EXPECT_EQ(Names(), (std::set<std::string>{"dir.png", "shot.png"}));
+}
+
+TEST_F(PairOnDisk, OneFileThatFailsLeavesTheOldOneAndNoTemporary) {
+  const FailureCase cases[] = {
+      {"disk full", FailingLayer::Call::Write, 1, ENOSPC, "old.lvl"},
+      {"flush fails", FailingLayer::Call::Fsync, 1, EIO, "old.lvl"},
+      {"rename refused", FailingLayer::Call::Rename, 1, EXDEV, "old.lvl"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteOldPair();
+    FailingLayer failing(c.call, c.nth, c.error);
+    const auto saved = services::SaveFile(failing, folder_, {"old.lvl", newLevel_});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().file, c.file);
+    EXPECT_EQ(saved.error().reason, std::strerror(c.error));
+    ExpectOldPairIntact();
+    EXPECT_EQ(Names(), (std::set<std::string>{"old.cre", "old.lvl"}));
+  }
+}
+
+TEST_F(PairOnDisk, OneFileWaitsForTheDiskOnlyWhenAsked) {
+  class CountingFlushes : public services::PosixFileSystem {
+   public:
+    int Fsync(int fd) override {
+      ++flushes;
+      return PosixFileSystem::Fsync(fd);
+    }
+    int flushes = 0;
+  };
+  CountingFlushes toDisk, notFlushed;
+  ASSERT_TRUE(services::SaveFile(toDisk, folder_, {"a.png", newLevel_}, services::Flush::ToDisk));
+  ASSERT_TRUE(services::SaveFile(notFlushed, folder_, {"b.png", newLevel_}, services::Flush::No));
+  EXPECT_EQ(toDisk.flushes, 2) << "the file, then its folder";
+  EXPECT_EQ(notFlushed.flushes, 0);
+  EXPECT_EQ(Read(folder_ / "b.png"), newLevel_);
+}
+
+TEST_F(PairOnDisk, FoldersAreMadeWithTheirParentsOrToldWhyNot) {
+  const mode_t oldMask = ::umask(022);
+  Write(folder_ / "plain", Bytes{1});
+  struct FolderCase {
+    const char* what;
+    const char* folder;
+    services::Parents parents;
+    const char* failed;  // the folder named in the error; nullptr: made
+    std::string reason;
+  };
+  const FolderCase cases[] = {
+      {"with its parents", "a/b/c", services::Parents::Make, nullptr, ""},
+      {"already there", "a/b", services::Parents::MustExist, nullptr, ""},
+      {"a trailing slash", "d/e/", services::Parents::Make, nullptr, ""},
+      {"a parent missing", "x/y", services::Parents::MustExist, "x/y", std::strerror(ENOENT)},
+      {"a file of the name", "plain", services::Parents::Make, "plain", "it is not a folder"},
+      {"a file above it", "plain/z", services::Parents::Make, "plain/z", std::strerror(ENOTDIR)},
+  };
+  for (const FolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto made = services::MakeFolder(posix_, folder_ / c.folder, 0700, c.parents);
+    if (c.failed == nullptr) {
+      ASSERT_TRUE(made) << made.error().file << ": " << made.error().reason;
+      EXPECT_TRUE(fs::is_directory(folder_ / c.folder));
+    } else {
+      ASSERT_FALSE(made);
+      EXPECT_EQ(made.error().file, (folder_ / c.failed).string());
+      EXPECT_EQ(made.error().reason, c.reason);
+    }
+  }
+  ::umask(oldMask);
+  // The folder asked for has the mode given, those above it a new folder's.
+  EXPECT_EQ(fs::status(folder_ / "a/b/c").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder_ / "a/b").permissions(), fs::perms::owner_all | fs::perms::group_read |
+                                                           fs::perms::group_exec | fs::perms::others_read |
+                                                           fs::perms::others_exec);
+  EXPECT_EQ(Names(), (std::set<std::string>{"a", "d", "plain"}));
+}
+
+TEST_F(PairOnDisk, TheKindOfANameFollowsLinks) {
+  Write(folder_ / "file", Bytes{1});
+  fs::create_directory(folder_ / "dir");
+  fs::create_directory_symlink("dir", folder_ / "to_dir");
+  EXPECT_EQ(services::KindOfPath(posix_, folder_ / "file").value(), services::FileKind::Regular);
+  EXPECT_EQ(services::KindOfPath(posix_, folder_ / "to_dir").value(), services::FileKind::Folder);
+  EXPECT_TRUE(services::IsFolder(posix_, folder_ / "to_dir"));
+  EXPECT_FALSE(services::IsFolder(posix_, folder_ / "file"));
+  const auto missing = services::KindOfPath(posix_, folder_ / "gone");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().missing);
+  EXPECT_FALSE(services::IsFolder(posix_, folder_ / "gone"));
+}
+
+// The current folder first, then each data folder in turn; a file found
+// nowhere is named in the current folder.
+TEST_F(PairOnDisk, DataFilesAreFoundInTheCurrentFolderFirst) {
+  platform::HeadlessHost host;
+  platform::Machine machine(host);
+  for (const char* folder : {"work", "one", "two"}) fs::create_directory(folder_ / folder);
+  machine.workFolder = folder_ / "work";
+  machine.dataFolders = {folder_ / "one", folder_ / "two"};
+  Write(folder_ / "two" / "MAIN.PAL", Bytes{2});
+  EXPECT_EQ(services::FindDataFile(posix_, machine, "MAIN.PAL"), folder_ / "two" / "MAIN.PAL");
+  Write(folder_ / "one" / "MAIN.PAL", Bytes{1});
+  EXPECT_EQ(services::FindDataFile(posix_, machine, "MAIN.PAL"), folder_ / "one" / "MAIN.PAL");
+  Write(folder_ / "work" / "MAIN.PAL", Bytes{0});
+  EXPECT_EQ(services::FindDataFile(posix_, machine, "MAIN.PAL"), folder_ / "work" / "MAIN.PAL");
+  EXPECT_EQ(services::FindDataFile(posix_, machine, "en7.blk"), folder_ / "work" / "en7.blk");
+}
+
+TEST(DataFolders, OfTheRunningProgramSitBesideIt) {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  ASSERT_GT(n, 0);
+  const fs::path exe(std::string(buffer, static_cast<size_t>(n)));
+  services::PosixFileSystem files;
+  EXPECT_EQ(services::DataFoldersOfExecutable(files), platform::DataFoldersBeside(exe));
+  // Where the program cannot be found, there are none.
+  class NoLinks : public services::PosixFileSystem {
+    int ReadLink(const fs::path&, std::string&) override { return ENOENT; }
+  } noLinks;
+  EXPECT_TRUE(services::DataFoldersOfExecutable(noLinks).empty());
 }
 
 TEST_F(PairOnDisk, ReadingAMissingFileCreatesNothing) {

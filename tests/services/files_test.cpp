@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -113,12 +114,18 @@ TEST_F(FilesTest, FailedOpenPutsTheErrorInBothOutputs) {
 
 TEST_F(FilesTest, ReadOnlyFileIsRefused) {
   Write("locked.bin", {1});
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(folder));
   fs::permissions(folder / "locked.bin", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file; the folder case covers access denied";
-  int16_t handle = 0, error = 0;
-  services::FileOpen(machine, "locked.bin", handle, error);
-  EXPECT_EQ(error, dos::AccessDenied);
-  EXPECT_EQ(handle, dos::AccessDenied);
+  // The superuser opens any file for writing: the open is an ordinary user's.
+  const int status = testsupport::AsOrdinaryUser([&] {
+    int16_t handle = 0, error = 0;
+    services::FileOpen(machine, "locked.bin", handle, error);
+    EXPECT_EQ(error, dos::AccessDenied);
+    EXPECT_EQ(handle, dos::AccessDenied);
+    return 0;
+  });
+  if (status == testsupport::CannotTry) GTEST_SKIP() << "cannot give up the superuser's rights here";
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(FilesTest, OutputsAreWrittenHandleFirst) {
@@ -140,6 +147,30 @@ TEST_F(FilesTest, TooManyOpenFiles) {
   EXPECT_EQ(handle, dos::TooManyOpenFiles);
   services::FileClose(machine, 12);
   EXPECT_EQ(Open("a.blk"), 12);
+}
+
+// A program may end with files open; the machine that goes gives their
+// descriptors back.
+TEST_F(FilesTest, AMachineThatGoesClosesTheFilesLeftOpen) {
+  Write("a.blk", {1});
+  const auto openDescriptors = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const int before = openDescriptors();
+  {
+    platform::HeadlessHost otherHost;
+    platform::Machine other(otherHost);
+    other.workFolder = folder;
+    for (int i = 0; i < 3; ++i) {
+      int16_t handle = 0, error = 0;
+      services::FileOpen(other, "a.blk", handle, error);
+      ASSERT_EQ(error, 0);
+    }
+    EXPECT_EQ(openDescriptors(), before + 3);
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(FilesTest, ReadFillsWhatTheFileHoldsAndKeepsTheRest) {

@@ -99,9 +99,10 @@ TEST(LevelFolder, MustBeAnExistingFolder) {
   const auto root = std::filesystem::temp_directory_path() / ("mbk_cli_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
   testsupport::WriteBytes(root / "file", {1});
-  EXPECT_EQ(session::CheckLevelFolder(root), "");
-  EXPECT_NE(session::CheckLevelFolder(root / "missing").find("does not exist"), std::string::npos);
-  EXPECT_NE(session::CheckLevelFolder(root / "file").find("is not a folder"), std::string::npos);
+  services::PosixFileSystem files;
+  EXPECT_EQ(session::CheckLevelFolder(files, root), "");
+  EXPECT_NE(session::CheckLevelFolder(files, root / "missing").find("does not exist"), std::string::npos);
+  EXPECT_NE(session::CheckLevelFolder(files, root / "file").find("is not a folder"), std::string::npos);
   std::filesystem::remove_all(root);
 }
 

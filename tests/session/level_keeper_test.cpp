@@ -23,6 +23,7 @@
 #include "platform/headless/headless_host.h"
 #include "session/keeping_host.h"
 #include "support/file_bytes.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -227,15 +228,23 @@ TEST_F(LevelKeeping, AFolderThatIsPutRightIsWrittenAtTheNextChange) {
 }
 
 TEST_F(LevelKeeping, AFolderWithoutPermissionIsToldOnce) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a folder without write permission";
   fs::create_directories(folder);
+  ASSERT_TRUE(testsupport::HandToOrdinaryUser(root));
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  Keeper().Watch(level);
-  GiveLevel();
-  PollFor(3 * session::QuietTime);
-  keeper->KeepNow();
-  EXPECT_EQ(ErrorLines(), 1) << errors.str();
-  EXPECT_NE(errors.str().find(std::strerror(EACCES)), std::string::npos) << errors.str();
+  // The superuser writes into any folder: the keeper is an ordinary user's.
+  const int status = testsupport::AsOrdinaryUser([&] {
+    Keeper().Watch(level);
+    GiveLevel();
+    PollFor(3 * session::QuietTime);
+    keeper->KeepNow();
+    EXPECT_EQ(ErrorLines(), 1) << errors.str();
+    EXPECT_NE(errors.str().find(std::strerror(EACCES)), std::string::npos) << errors.str();
+    EXPECT_EQ(keeper->writes(), 0);
+    return 0;
+  });
+  if (status == testsupport::CannotTry) GTEST_SKIP() << "cannot give up the superuser's rights here";
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(testsupport::NamesIn(folder).empty());
 }
 
 TEST_F(LevelKeeping, AKeptLevelReadsBackWhole) {

@@ -19,6 +19,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/result.h"
+#include "tests/support/file_bytes.h"
 
 namespace testsupport {
 
@@ -78,7 +79,7 @@ inline void ExpectScreenMatchesFrame(const platform::Machine& machine, const std
   if (RegeneratingFrames()) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << EncodeFrame(machine.display);
-    platform::WriteScreenPng(machine, std::filesystem::path(path).replace_extension(".png"));
+    testsupport::WriteBytes(std::filesystem::path(path).replace_extension(".png"), platform::ScreenPng(machine));
     std::cout << "rewrote " << path << '\n';
   }
   const auto expected = ReadFrameFile(path);

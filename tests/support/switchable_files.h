@@ -19,6 +19,7 @@ class SwitchableFiles : public services::FileSystem {
   int Write(int fd, const uint8_t* data, size_t size, size_t& done) override {
     return target_->Write(fd, data, size, done);
   }
+  int Seek(int fd, uint64_t position) override { return target_->Seek(fd, position); }
   int Fsync(int fd) override { return target_->Fsync(fd); }
   int Close(int fd) override { return target_->Close(fd); }
   int Info(int fd, services::FileInfo& info) override { return target_->Info(fd, info); }
@@ -45,6 +46,7 @@ class SwitchableFiles : public services::FileSystem {
     return target_->Rename(from, to);
   }
   int Unlink(const std::filesystem::path& path) override { return target_->Unlink(path); }
+  int MakeFolder(const std::filesystem::path& path, uint32_t mode) override { return target_->MakeFolder(path, mode); }
   int List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
     return target_->List(folder, names);
   }

@@ -10,6 +10,14 @@
       only for types compiles wherever SDL is installed, so it is looked for
       here. Each fault is one line, "file:line: ...".
 
+  tree_checks.py file-calls ROOT
+      Fails when a C++ file outside the file layer (services/file_system.h
+      and .cpp) reaches files itself: open(2), fopen, mkdir, opendir, a file
+      stream, or a function of std::filesystem (or its alias fs::) that
+      looks at or changes the disk. Path arithmetic is allowed. The tests,
+      the benchmarks, the fuzz targets and tools/ (which makes the data
+      files at build time) are not held to it. A comment is not a call.
+
   tree_checks.py level-includes ROOT
       Fails when a file of level/ includes a header of the tree other than
       level/'s own, the file layer (services/file_system.h) and
@@ -99,6 +107,36 @@ def sdl_include_faults(root):
                         faults.append(f"{name}:{number}: includes the SDL host's {header}; only the programs may")
                 elif SDL_HEADER.search(header):
                     faults.append(f"{name}:{number}: includes the SDL header {header}; only platform/sdl/ may")
+    return faults
+
+
+# Calls that reach the disk, for the file-calls check.
+DISK_FUNCTIONS = (
+    "exists|is_directory|is_regular_file|is_symlink|is_fifo|is_other|is_empty|status|symlink_status|"
+    "create_directory|create_directories|create_symlink|create_directory_symlink|create_hard_link|"
+    "remove|remove_all|rename|copy|copy_file|copy_symlink|file_size|last_write_time|permissions|"
+    "read_symlink|canonical|weakly_canonical|equivalent|space|resize_file|hard_link_count|"
+    "directory_iterator|recursive_directory_iterator|current_path|temp_directory_path"
+)
+FILE_CALL = re.compile(
+    r"(::open\s*\(|\bfopen\s*\(|\bmkdir\s*\(|\bopendir\s*\(|\bstd::[io]?fstream\b|"
+    r"\b(?:std::filesystem|fs)::(?:" + DISK_FUNCTIONS + r")\b)"
+)
+FILE_LAYER = ("services/file_system.h", "services/file_system.cpp")
+NOT_HELD = ("tests/", "bench/", "fuzz/", "tools/")
+
+
+def file_call_faults(root):
+    faults = []
+    for name in source_files(root):
+        if name in FILE_LAYER or name.startswith(NOT_HELD):
+            continue
+        with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                code = line.split("//", 1)[0]
+                m = FILE_CALL.search(code)
+                if m:
+                    faults.append(f"{name}:{number}: {m.group(1).strip()} reaches files itself; only the file layer may")
     return faults
 
 
@@ -215,6 +253,14 @@ def main(argv):
         if faults:
             return 1
         print("no SDL include outside platform/sdl/")
+        return 0
+    if len(argv) >= 3 and argv[1] == "file-calls":
+        faults = file_call_faults(argv[2])
+        for fault in faults:
+            print(fault)
+        if faults:
+            return 1
+        print("no file call outside the file layer")
         return 0
     if len(argv) >= 3 and argv[1] == "level-includes":
         faults = level_include_faults(argv[2])

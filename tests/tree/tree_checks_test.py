@@ -3,6 +3,7 @@
 badly formatted file is found and named, and what is allowed passes.
 
 Usage: tree_checks_test.py sdl-includes
+       tree_checks_test.py file-calls
        tree_checks_test.py level-includes
        tree_checks_test.py include-cycles
        tree_checks_test.py format CLANG-FORMAT-FILE
@@ -60,6 +61,31 @@ def sdl_includes():
         expect("stray includes fail the check", stray.returncode == 1, stray)
         named = sorted(line.split(": ")[0] for line in stray.stdout.splitlines())
         wanted = ["bench/e.cpp:1", "editor/b.cpp:2", "services/c.h:2", "tests/f_test.cpp:1", "text/g.cpp:1", "tools/d.cpp:3"]
+        expect(f"the faults are {wanted}, got {named}", named == wanted, stray)
+
+
+def file_calls():
+    with tempfile.TemporaryDirectory() as root:
+        # Allowed: the file layer itself, path arithmetic, names that only
+        # look alike, a call in a comment, and the folders not held to it.
+        write(root, "services/file_system.cpp", "int fd = ::open(p, 0);\n::mkdir(p, 0700);\n")
+        write(root, "editor/a.cpp", "fs::path p = std::filesystem::path(a) / b;\nauto n = p.filename();\n"
+              "// std::filesystem::exists(p) was here\nint Reopen(int);\nbool existsHere;\n")
+        write(root, "tests/b_test.cpp", "std::ofstream out(p);\nfs::remove_all(p);\n")
+        write(root, "tools/c.cpp", "std::ifstream in(p);\n")
+        clean = run("file-calls", root)
+        expect("a tree with file calls only in the file layer passes", clean.returncode == 0, clean)
+
+        write(root, "mbklevel/d.cpp", "\nFILE* f = std::fopen(p, \"wb\");\n")
+        write(root, "platform/e.cpp", "if (std::filesystem::exists(here, ec)) return;\n")
+        write(root, "session/f.cpp", "fs::create_directories(p, ec);\n\n\n::mkdir(p, 0700);\n")
+        write(root, "services/g.cpp", "int fd = ::open(path.c_str(), O_RDWR);\n")
+        write(root, "platform/headless/h.cpp", "std::ofstream file(path, std::ios::binary);\n")
+        stray = run("file-calls", root)
+        expect("stray file calls fail the check", stray.returncode == 1, stray)
+        named = sorted(line.split(": ")[0] for line in stray.stdout.splitlines())
+        wanted = ["mbklevel/d.cpp:2", "platform/e.cpp:1", "platform/headless/h.cpp:1", "services/g.cpp:1",
+                  "session/f.cpp:1", "session/f.cpp:4"]
         expect(f"the faults are {wanted}, got {named}", named == wanted, stray)
 
 
@@ -138,6 +164,8 @@ def include_cycles():
 
 if len(sys.argv) == 2 and sys.argv[1] == "sdl-includes":
     sdl_includes()
+elif len(sys.argv) == 2 and sys.argv[1] == "file-calls":
+    file_calls()
 elif len(sys.argv) == 2 and sys.argv[1] == "level-includes":
     level_includes()
 elif len(sys.argv) == 2 and sys.argv[1] == "include-cycles":

@@ -1,0 +1,60 @@
+// PNG pictures in memory through libpng: the one encoder and decoder of
+// the level tool, the test host's screenshots and the data-file tool.
+// Kept out of the core library, as the hosts are, so that the page is
+// built without libpng; it needs nothing of the machine either, so the
+// data-file tool, which the core's build runs, can link it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace platform {
+
+enum class PngColours {
+  Rgb,      // 3 bytes a pixel
+  Rgba,     // 4 bytes a pixel, alpha last
+  Palette,  // 1 byte a pixel: an entry of the palette
+};
+
+// A picture to encode: the pixels row by row from the top.
+struct PngPicture {
+  int width = 0, height = 0;
+  PngColours colours = PngColours::Rgb;
+  std::span<const uint8_t> pixels;
+  std::span<const uint8_t> palette = {};  // Palette: 3 bytes an entry, 1 to 256 entries
+  bool firstEntryTransparent = false;     // Palette: entry 0 is not drawn
+  // zlib's level: 0 stores, 9 packs tightest; zlib's own default is 6.
+  int compression = 6;
+  // An sRGB chunk tells a reader that the colours are sRGB (as libpng's
+  // simple writer always says).
+  bool markedSrgb = false;
+};
+
+// The bytes of a PNG file of the picture: 8 bits a component, rows
+// filtered as libpng chooses, no interlacing, no chunk but those of the
+// picture (and sRGB where asked). Throws std::invalid_argument when the
+// pixels or the palette do not fit the size, and std::runtime_error when
+// libpng cannot encode.
+std::vector<uint8_t> EncodePng(const PngPicture& picture);
+
+// A PNG read back: every pixel as 8-bit RGBA and, for a colour-mapped
+// file, also as its entry of the file's colour map (RGBA, 4 bytes an
+// entry), so that a reader can keep the file's own indices.
+struct DecodedPng {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  bool colourMapped = false;
+  std::vector<uint8_t> entries;    // colourMapped: one byte a pixel
+  std::vector<uint8_t> colourMap;  // colourMapped: 4 bytes an entry
+};
+
+// Reads any PNG. A file that is not one, is damaged, or has more than
+// maxPixels pixels (a damaged header must not ask for gigabytes) is an
+// error that says why.
+Result<DecodedPng> DecodePng(std::span<const uint8_t> bytes, size_t maxPixels = size_t{1} << 24);
+
+}  // namespace platform
