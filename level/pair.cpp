@@ -1,5 +1,7 @@
 #include "level/pair.h"
 
+#include <optional>
+
 #include "level/names.h"
 
 namespace level {
@@ -47,10 +49,18 @@ std::string Describe(const PairRefusal& refusal) {
 }
 
 PairNames FindLevelPair(services::FileSystem& files, const std::filesystem::path& folder, const std::string& base) {
+  // The names as the editor writes them are looked at first: the folder is
+  // listed only when one of them is not there, so that reading many pairs
+  // of a large folder does not list it once a pair.
+  PairNames names{base + Extension(PairFile::Level), base + Extension(PairFile::Creatures)};
+  services::FileInfo info;
+  if (files.PathInfo(InFolder(folder, names.level), info) == 0 &&
+      files.PathInfo(InFolder(folder, names.creatures), info) == 0)
+    return names;
   const auto listed = services::ListFolder(files, folder);
-  const std::vector<std::string> names = listed ? *listed : std::vector<std::string>{};
+  const std::vector<std::string> folderNames = listed ? *listed : std::vector<std::string>{};
   auto spelt = [&](PairFile which) {
-    return FindLevelFile(names, base, Extension(which)).value_or(base + Extension(which));
+    return FindLevelFile(folderNames, base, Extension(which)).value_or(base + Extension(which));
   };
   return {spelt(PairFile::Level), spelt(PairFile::Creatures)};
 }
@@ -88,12 +98,29 @@ platform::Result<std::vector<CreatureRecord>, PairRefusal> LoadCreatureFile(serv
 
 platform::Result<PairBytes, PairRefusal> ReadLevelPair(services::FileSystem& files, const std::filesystem::path& folder,
                                                        const std::string& base, const PairReading& reading) {
-  const PairNames names = FindLevelPair(files, folder, base);
-  PairBytes pair{InFolder(folder, names.level), InFolder(folder, names.creatures), {}, {}, true};
-  auto level = ReadPairFile(files, pair.levelFile, PairFile::Level, reading);
+  // Each file is read under the name the editor writes first; only a file
+  // missing under it is looked for in other letters, so that reading many
+  // pairs of a large folder does not list the folder once a pair.
+  std::optional<std::vector<std::string>> listing;
+  auto read = [&](PairFile which, std::filesystem::path& file) {
+    const std::string written = base + Extension(which);
+    file = InFolder(folder, written);
+    auto bytes = ReadPairFile(files, file, which, reading);
+    if (bytes || bytes.error().kind != Kind::Missing) return bytes;
+    if (!listing) {
+      auto listed = services::ListFolder(files, folder);
+      listing = listed ? std::move(*listed) : std::vector<std::string>{};
+    }
+    const std::string spelt = FindLevelFile(*listing, base, Extension(which)).value_or(written);
+    if (spelt == written) return bytes;
+    file = InFolder(folder, spelt);
+    return ReadPairFile(files, file, which, reading);
+  };
+  PairBytes pair;
+  auto level = read(PairFile::Level, pair.levelFile);
   if (!level) return platform::Fail(level.error());
   pair.level = std::move(*level);
-  auto creatures = ReadPairFile(files, pair.creatureFile, PairFile::Creatures, reading);
+  auto creatures = read(PairFile::Creatures, pair.creatureFile);
   if (!creatures && !(creatures.error().kind == Kind::Missing && reading.creatures == CreatureFile::Optional))
     return platform::Fail(creatures.error());
   pair.hasCreatures = creatures.has_value();
