@@ -68,9 +68,10 @@ PairNames FindLevelPair(services::FileSystem& files, const std::filesystem::path
 platform::Result<std::vector<uint8_t>, PairRefusal> ReadPairFile(services::FileSystem& files,
                                                                  const std::filesystem::path& file, PairFile which,
                                                                  const PairReading& reading) {
-  const auto read = reading.refuseLongerThan
-                        ? services::ReadWholeFile(files, file, *reading.refuseLongerThan, services::Excess::Refuse)
-                        : services::ReadWholeFile(files, file, FormatLength(which), services::Excess::Ignore);
+  const auto read =
+      reading.refuseLongerThan
+          ? services::ReadWholeFile(files, file, *reading.refuseLongerThan, services::Excess::Refuse, reading.links)
+          : services::ReadWholeFile(files, file, FormatLength(which), services::Excess::Ignore, reading.links);
   if (!read)
     return platform::Fail(
         Refused(read.error().missing ? Kind::Missing : Kind::Unreadable, which, file, read.error().reason));
@@ -169,7 +170,7 @@ platform::Result<void, PairRefusal> CheckLevelFile(const std::string& name, std:
 
 platform::Result<void, services::FileError> SaveLevelPair(services::FileSystem& files,
                                                           const std::filesystem::path& folder, const std::string& base,
-                                                          const Level& level) {
+                                                          const Level& level, services::Links links) {
   const std::vector<uint8_t> levelBytes = EncodeLevel(level.field);
   const std::vector<uint8_t> creatureBytes = EncodeCreatures(level.creatures);
   // A pair of this name spelt otherwise ("NAME.LVL") is the one the load
@@ -179,8 +180,9 @@ platform::Result<void, services::FileError> SaveLevelPair(services::FileSystem& 
   auto otherSpelling = [&](const std::string& spelt, PairFile which) {
     return spelt == base + Extension(which) ? std::string() : spelt;
   };
-  return services::SaveFilePair(files, folder, {base + ".lvl", levelBytes, otherSpelling(found.level, PairFile::Level)},
-                                {base + ".cre", creatureBytes, otherSpelling(found.creatures, PairFile::Creatures)});
+  return services::SaveFilePair(
+      files, folder, {base + ".lvl", levelBytes, otherSpelling(found.level, PairFile::Level), links},
+      {base + ".cre", creatureBytes, otherSpelling(found.creatures, PairFile::Creatures), links});
 }
 
 }  // namespace level

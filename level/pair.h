@@ -56,6 +56,8 @@ struct PairReading {
   // ignored, as the editor loads. A limit: a file longer than it is refused
   // rather than cut, so that a length told of it is true (the level tool).
   std::optional<size_t> refuseLongerThan;
+  // DoNotFollow: a file that is a symbolic link is refused as unreadable.
+  services::Links links = services::Links::Follow;
 };
 
 // The names of a pair as the folder spells them: the lower-case name the
@@ -109,9 +111,12 @@ platform::Result<void, PairRefusal> CheckLevelFile(const std::string& name, std:
 // Both files are replaced only once both are complete on disk; on a
 // failure the old pair is as it was and the error names the file. A pair
 // of the base name with extensions in other letters ("NAME.LVL") is
-// replaced by the new one, written in lower case.
+// replaced by the new one, written in lower case. With
+// Links::DoNotFollow a name that is a symbolic link is replaced itself, not
+// written through.
 platform::Result<void, services::FileError> SaveLevelPair(services::FileSystem& files,
                                                           const std::filesystem::path& folder, const std::string& base,
-                                                          const Level& level);
+                                                          const Level& level,
+                                                          services::Links links = services::Links::Follow);
 
 }  // namespace level

@@ -154,11 +154,13 @@ int PosixFileSystem::List(const std::filesystem::path& folder, std::vector<std::
 // ---- reading ----
 
 platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const std::filesystem::path& path,
-                                                                size_t limit, Excess excess) {
+                                                                size_t limit, Excess excess, Links links) {
   const std::string file = path.filename().string();
   int fd = -1;
-  if (int error = files.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd); error != 0)
-    return platform::Fail(FileError{file, Reason(error), error == ENOENT});
+  const int noFollow = links == Links::DoNotFollow ? O_NOFOLLOW : 0;
+  if (int error = files.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow, 0, fd); error != 0)
+    return platform::Fail(
+        FileError{file, noFollow != 0 && error == ELOOP ? "it is a symbolic link" : Reason(error), error == ENOENT});
 
   std::string reason;
   std::vector<uint8_t> bytes;
@@ -307,7 +309,10 @@ std::string Resolve(FileSystem& files, const fs::path& folder, Target& target) {
   FileInfo info;
   if (int error = files.LinkInfo(named, info); error != 0 && error != ENOENT)
     return Reason(error);
-  else if (error == 0) {
+  else if (error == 0 && info.kind == FileKind::Link && target.save->links == Links::DoNotFollow) {
+    // The rename replaces the link itself; nothing of where it leads is
+    // looked at or kept.
+  } else if (error == 0) {
     if (info.kind == FileKind::Link) {
       if (int linkError = files.RealPath(named, target.path); linkError != 0) {
         std::string to;

@@ -113,14 +113,23 @@ class PosixFileSystem : public FileSystem {
 // What a read does with the bytes of a file past its limit.
 enum class Excess { Ignore, Refuse };
 
+// Whether a name that is a symbolic link is followed. A program's private
+// files (the kept level) are never reached through a link: a read of a
+// link is refused, and a save replaces the link itself with the file.
+enum class Links { Follow, DoNotFollow };
+
 // Reads a regular file from its start, at most limit bytes; never creates
 // a file. The open does not block, so a pipe or device of that name cannot
 // hang the program before it is seen not to be a file. A name that does
 // not exist is a FileError with missing set; a folder, a device, a read
 // failure, and with Excess::Refuse a file longer than limit, are errors
 // with the reason.
+// With Links::DoNotFollow a name that is a symbolic link is refused ("it
+// is a symbolic link") and the file opened is checked to be a regular file
+// after the open.
 platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const std::filesystem::path& path,
-                                                                size_t limit, Excess excess = Excess::Ignore);
+                                                                size_t limit, Excess excess = Excess::Ignore,
+                                                                Links links = Links::Follow);
 
 // What is at path, links followed: its kind, or a FileError (with missing
 // set when there is nothing of that name).
@@ -149,6 +158,7 @@ struct FileToSave {
   std::string name;
   std::span<const uint8_t> bytes;
   std::string replaces = {};
+  Links links = Links::Follow;
 };
 
 // Writes both files in the folder so that the old pair or the new pair is
@@ -166,7 +176,8 @@ struct FileToSave {
 //   kept under a hidden name (".name.oldXXXXXX") until the second rename
 //   has succeeded; should the second fail all the same, it is put back.
 // A name that is a symbolic link is written through: the file it leads to
-// is replaced, in that file's folder, and the link stays.
+// is replaced, in that file's folder, and the link stays; with
+// Links::DoNotFollow the link itself is replaced by the new file.
 platform::Result<void, FileError> SaveFilePair(FileSystem& files, const std::filesystem::path& folder,
                                                const FileToSave& first, const FileToSave& second);
 

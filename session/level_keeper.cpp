@@ -1,6 +1,9 @@
 #include "session/level_keeper.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "level/pair.h"
@@ -18,10 +21,63 @@ fs::path StateFolder() {
   return {};
 }
 
+namespace {
+
+// The state folder must be the user's own, as a careful program keeps its
+// private files: a folder, not a link to one, owned by the user the editor
+// runs as, and not writable by anyone else. What is wrong with it, or an
+// empty string.
+std::string PrivateFolderProblem(services::FileSystem& files, const fs::path& folder) {
+  services::FileInfo info;
+  if (int error = files.LinkInfo(folder, info); error != 0) return std::strerror(error);
+  if (info.kind == services::FileKind::Link) return "it is a symbolic link, not a folder of your own";
+  if (info.kind != services::FileKind::Folder) return "it is not a folder";
+  if (info.owner != files.EffectiveUser()) return "it belongs to another user (uid " + std::to_string(info.owner) + ")";
+  if ((info.mode & 022) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.mode & 07777));
+    return std::string("other users may write in it (mode ") + mode + ")";
+  }
+  return {};
+}
+
+// What a write that was cut off (a kill, a power cut) leaves behind: the
+// hidden temporaries of the two files and the hidden second name of the
+// old level file, ".level.lvl.tmpXXXXXX" and so on.
+bool IsLeftover(const std::string& name, const std::string& of, const char* kind) {
+  const std::string start = "." + of + kind;
+  return name.size() == start.size() + 6 && name.compare(0, start.size(), start) == 0;
+}
+
+// Takes away what a cut-off write left. The level file is renamed first
+// and the creature file second; a hidden old level file beside a creature
+// file's temporary means the cut came between the two renames, so the old
+// level file goes back to its name: the older complete pair is better
+// than a new grid with the old creatures.
+void TidyKeptFolder(services::FileSystem& files, const fs::path& folder) {
+  const auto listed = services::ListFolder(files, folder);
+  if (!listed) return;
+  const std::string levelFile = std::string(KeptBase) + ".lvl";
+  const std::string creatureFile = std::string(KeptBase) + ".cre";
+  bool betweenRenames = false;
+  for (const std::string& name : *listed)
+    if (IsLeftover(name, creatureFile, ".tmp")) betweenRenames = true;
+  for (const std::string& name : *listed) {
+    if (IsLeftover(name, levelFile, ".old") && betweenRenames && files.Rename(folder / name, folder / levelFile) == 0)
+      continue;
+    if (IsLeftover(name, levelFile, ".old") || IsLeftover(name, levelFile, ".tmp") ||
+        IsLeftover(name, creatureFile, ".tmp"))
+      files.Unlink(folder / name);
+  }
+}
+
+}  // namespace
+
 LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors)
     : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors) {}
 
 void LevelKeeper::Watch(const level::Level& level) {
+  if (!folder_.empty() && PrivateFolderProblem(files_, folder_).empty()) TidyKeptFolder(files_, folder_);
   level_ = &level;
   kept_ = seen_ = level;
   failed_.reset();
@@ -57,7 +113,12 @@ void LevelKeeper::Write(const level::Level& level) {
     // its owner.
   } else if (auto made = services::MakeFolder(files_, folder_, 0700, services::Parents::Make); !made) {
     problem = folder_.string() + ": " + made.error().reason;
-  } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, level); !saved) {
+  } else if (std::string unsafe = PrivateFolderProblem(files_, folder_); !unsafe.empty()) {
+    problem = folder_.string() + ": " + unsafe;
+    // Nothing is written there, and the kept files are never reached
+    // through a link.
+  } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, level, services::Links::DoNotFollow);
+             !saved) {
     problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
   }
   if (problem.empty()) {
@@ -82,7 +143,13 @@ platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const 
   if (folder.empty()) return Fail(Error{"no level was kept: neither XDG_STATE_HOME nor HOME is set"});
   // The pair is written level file first; a level without its creature
   // file has no creatures.
-  auto kept = level::LoadLevelPair(files, folder, KeptBase, {level::CreatureFile::Optional, std::nullopt});
+  services::FileInfo info;
+  if (files.LinkInfo(folder, info) == ENOENT) return Fail(Error{"no level was kept in " + folder.string()});
+  if (std::string unsafe = PrivateFolderProblem(files, folder); !unsafe.empty())
+    return Fail(Error{folder.string() + ": " + unsafe + "; the kept level is not read from it"});
+  TidyKeptFolder(files, folder);
+  auto kept = level::LoadLevelPair(files, folder, KeptBase,
+                                   {level::CreatureFile::Optional, std::nullopt, services::Links::DoNotFollow});
   if (kept) return std::move(*kept);
   const level::PairRefusal& refusal = kept.error();
   // No level file is no level kept, the first run's state; anything else

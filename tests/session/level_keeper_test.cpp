@@ -12,12 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "level/format.h"
 #include "platform/headless/headless_host.h"
@@ -298,6 +300,122 @@ TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
       ASSERT_FALSE(read);
       EXPECT_EQ(read.error().message, c.problem);
     }
+  }
+}
+
+// Another user's tricks in a shared state folder: the folder made by
+// someone else or open to all, a link in its place, links at the kept
+// names. Nothing is ever written or read through them; the folder is
+// refused in one line and nothing is kept.
+TEST_F(LevelKeeping, AStateFolderThatIsNotTheUsersOwnIsRefusedAndNothingGoesThroughALink) {
+  const fs::path victim = root / "victim";
+  fs::create_directories(victim);
+  const Bytes notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  WriteBytes(victim / "notes.txt", notes);
+  const bool superuser = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::string problem;  // after "FOLDER: "
+    bool needsSuperuser = false;
+  };
+  const Case cases[] = {
+      {"open to every user", "other users may write in it (mode 0777)"},
+      {"writable by its group", "other users may write in it (mode 0770)"},
+      {"a link to another folder", "it is a symbolic link, not a folder of your own"},
+      {"made by another user", "it belongs to another user (uid 65534)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsSuperuser && !superuser) continue;  // only the superuser can give a folder away
+    fs::remove_all(root / "state");
+    fs::create_directories(folder.parent_path());
+    if (std::string(c.what) == "a link to another folder") {
+      fs::create_directory_symlink(victim, folder);
+    } else {
+      fs::create_directory(folder);
+      fs::create_symlink(victim / "notes.txt", folder / "level.lvl");
+      if (std::string(c.what) == "open to every user") ::chmod(folder.c_str(), 0777);
+      if (std::string(c.what) == "writable by its group") ::chmod(folder.c_str(), 0770);
+      if (c.needsSuperuser) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+      }
+    }
+    errors.str("");
+    Keeper().Watch(level);
+    GiveLevel();
+    keeper->KeepNow();
+    keeper->KeepNow();
+    EXPECT_EQ(ReadBytes(victim / "notes.txt"), notes);
+    EXPECT_FALSE(fs::exists(victim / "level.cre"));
+    EXPECT_EQ(ErrorLines(), 1) << errors.str();
+    EXPECT_NE(errors.str().find(folder.string() + ": " + c.problem), std::string::npos) << errors.str();
+    const auto read = session::ReadKeptLevel(posix, folder);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, folder.string() + ": " + c.problem + "; the kept level is not read from it");
+    level = {};
+  }
+}
+
+TEST_F(LevelKeeping, KeptNamesThatAreLinksAreReplacedNotFollowedAndNeverRead) {
+  const fs::path victim = root / "notes.txt";
+  const Bytes notes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  WriteBytes(victim, notes);
+  fs::create_directories(folder);
+  ::chmod(folder.c_str(), 0700);
+
+  // A read through a link is refused, whatever it leads to.
+  fs::create_symlink(victim, folder / "level.lvl");
+  const auto read = session::ReadKeptLevel(posix, folder);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message, (folder / "level.lvl").string() + ": it is a symbolic link");
+
+  // A write replaces the link with the kept file and leaves what it led to.
+  Keeper().Watch(level);
+  GiveLevel();
+  keeper->KeepNow();
+  EXPECT_EQ(ErrorLines(), 0) << errors.str();
+  EXPECT_EQ(ReadBytes(victim), notes);
+  EXPECT_FALSE(fs::is_symlink(folder / "level.lvl"));
+  EXPECT_TRUE(KeptAsInMemory());
+}
+
+// A kill or a power cut in the middle of a write leaves hidden files. The
+// next start takes them away, and when the cut came between the renames
+// of the two files, the older complete pair is what comes back.
+TEST_F(LevelKeeping, WhatACutOffWriteLeftIsTidiedAndTheOlderCompletePairPreferred) {
+  const Bytes oldGrid(level::LevelFileBytes, 2), newGrid(level::LevelFileBytes, 3);
+  const Bytes oldCreatures = {1, 0, 4, 0, 4, 0, 1, 0}, newCreatures = {1, 0, 9, 0, 9, 0, 1, 0};
+  struct Case {
+    const char* what;
+    bool levelRenamed, creaturesRenamed;
+    Bytes grid;  // what a resume gives
+    Bytes creatures;
+  };
+  const Case cases[] = {
+      {"cut before both renames", false, false, oldGrid, oldCreatures},
+      {"cut between the renames", true, false, oldGrid, oldCreatures},
+      {"cut after both renames", true, true, newGrid, newCreatures},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    WriteBytes(folder / "level.lvl", c.levelRenamed ? newGrid : oldGrid);
+    WriteBytes(folder / "level.cre", c.creaturesRenamed ? newCreatures : oldCreatures);
+    WriteBytes(folder / ".level.lvl.old4k2x9q", oldGrid);
+    if (!c.levelRenamed) WriteBytes(folder / ".level.lvl.tmpa1b2c3", newGrid);
+    if (!c.creaturesRenamed) WriteBytes(folder / ".level.cre.tmpd4e5f6", newCreatures);
+    WriteBytes(folder / ".notes.tmp123456", oldGrid);  // not the editor's: stays
+
+    const auto read = session::ReadKeptLevel(posix, folder);
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(level::EncodeLevel(read->field), c.grid);
+    EXPECT_EQ(level::EncodeCreatures(read->creatures), c.creatures);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".notes.tmp123456", "level.cre", "level.lvl"}));
   }
 }
 
