@@ -5,7 +5,7 @@
 
 PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
             libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils clang-format \
-            dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
+            dpkg-dev fakeroot lintian desktop-file-utils appstream man-db shared-mime-info \
             zlib1g-dev libpugixml-dev nlohmann-json3-dev libcli11-dev tiled
 # The web page: its compiler, and the browser and node that its test drives.
 WEB_PACKAGES := emscripten chromium nodejs npm
