@@ -1,4 +1,5 @@
-# The two commands of the README: `make run` builds and starts the editor,
+# The two commands of the README: `make run` builds and starts the editor
+# (ARGS="..." passes options to it),
 # `make test` builds and runs every test. Both install what is missing first.
 # `make web` builds the editor's web page into build/web, `make serve`
 # serves it on 127.0.0.1.
@@ -30,9 +31,14 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-run: build
+# Only the editor and its data files are built: the tests and benchmarks
+# wait for `make test` and `make bench`. ARGS go to the editor:
+# make run ARGS="--resume", make run ARGS="--scale 3".
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target mbkedit
 	mkdir -p $(LEVELS)
-	cd $(LEVELS) && $(CURDIR)/build/release/mbkedit
+	cd $(LEVELS) && $(CURDIR)/build/release/mbkedit $(ARGS)
 
 test: web-deps
 	cmake --preset debug
