@@ -12,6 +12,11 @@
 
 namespace mbklevel {
 
+namespace {
+// Far more than any map of a level, in a file or on standard input.
+constexpr size_t MapLimit = size_t{16} << 20;
+}  // namespace
+
 int RunImport(std::span<const std::string> args, Context& io) {
   std::optional<std::string> output;
   std::string formatName;
@@ -39,9 +44,18 @@ int RunImport(std::span<const std::string> args, Context& io) {
   const std::string shown = fromStdin ? "standard input" : Shown(source);
   std::string text;
   if (fromStdin) {
-    text.assign(std::istreambuf_iterator<char>(io.in), {});
+    // The limit of a map file holds for standard input too: it is read in
+    // pieces, and refused as soon as it is longer.
+    char piece[65536];
+    while (io.in.read(piece, sizeof piece) || io.in.gcount() > 0) {
+      text.append(piece, static_cast<size_t>(io.in.gcount()));
+      if (text.size() > MapLimit) {
+        io.err << "mbklevel: standard input: more than " << (MapLimit >> 20) << " MiB, longer than any map\n";
+        return Failed;
+      }
+    }
   } else {
-    auto read = services::ReadWholeFile(io.files, source, size_t{16} << 20, services::Excess::Refuse);
+    auto read = services::ReadWholeFile(io.files, source, MapLimit, services::Excess::Refuse);
     if (!read) {
       io.err << "mbklevel: " << shown << ": " << read.error().reason << "\n";
       return Failed;
