@@ -52,15 +52,19 @@ class DepthCheck : public nlohmann::json_sax<nlohmann::json> {
   bool binary(binary_t&) override { return true; }
   bool start_object(std::size_t) override { return Enter(); }
   bool key(string_t&) override { return true; }
-  bool end_object() override { return --depth_, true; }
+  bool end_object() override { return Leave(); }
   bool start_array(std::size_t) override { return Enter(); }
-  bool end_array() override { return --depth_, true; }
+  bool end_array() override { return Leave(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
   bool Enter() {
     tooDeep_ = ++depth_ > DepthLimit;
     return !tooDeep_;
+  }
+  bool Leave() {
+    --depth_;
+    return true;
   }
   int depth_ = 0;
   bool tooDeep_ = false;
