@@ -366,10 +366,23 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
   };
   TiledMap map;
   map.orientation = string(root, "orientation");
-  map.width = whole(root, "width");
-  map.height = whole(root, "height");
-  map.tileWidth = whole(root, "tilewidth");
-  map.tileHeight = whole(root, "tileheight");
+  // A size is a whole number as it is written: 29.9 or 1e300 is no size.
+  // A missing one is 0, which the checks refuse by name.
+  const auto size = [](const json& object, const char* key) -> Result<int> {
+    const auto found = object.find(key);
+    if (found == object.end()) return 0;
+    if (!found->is_number_integer() || found->get<int64_t>() < 0 || found->get<int64_t>() > LargestSize)
+      return Fail(Error{std::string("\"") + key + "\" is " + Excerpt(found->dump()) +
+                        ", not a whole number from 0 to " + std::to_string(LargestSize)});
+    return static_cast<int>(found->get<int64_t>());
+  };
+  int* const sizes[] = {&map.width, &map.height, &map.tileWidth, &map.tileHeight};
+  const char* const sizeNames[] = {"width", "height", "tilewidth", "tileheight"};
+  for (int i = 0; i < 4; ++i) {
+    auto value = size(root, sizeNames[i]);
+    if (!value) return Fail(value.error());
+    *sizes[i] = *value;
+  }
   if (const auto infinite = root.find("infinite"); infinite != root.end()) {
     if (!infinite->is_boolean())
       return Fail(Error{"\"infinite\" is " + Excerpt(infinite->dump()) + ", not true or false"});
@@ -403,7 +416,11 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
       if (!node.is_object()) continue;
       const std::string kind = string(node, "type");
       if (kind == "tilelayer") {
-        TileLayer layer{string(node, "name"), whole(node, "width"), whole(node, "height")};
+        auto width = size(node, "width");
+        if (!width) return Fail(width.error());
+        auto height = size(node, "height");
+        if (!height) return Fail(height.error());
+        TileLayer layer{string(node, "name"), *width, *height};
         const auto data = node.find("data");
         if (data == node.end()) {
           layer.gids = std::vector<uint32_t>{};

@@ -105,6 +105,10 @@ TEST_F(MapLimits, NumbersAreReadWholeAndExactly) {
       {false, Replace(tmj, "\"firstgid\": 1,", "\"firstgid\": 1e300,"),
        "a tileset's \"firstgid\" is 1e+300, not a whole number from 1 to 4294967295"},
       {false, Replace(tmj, "\"infinite\": false", "\"infinite\": 1"), "\"infinite\" is 1, not true or false"},
+      {false, Replace(tmj, "\"width\": 29", "\"width\": 29.9"),
+       "\"width\" is 29.9, not a whole number from 0 to 2147483647"},
+      {false, Replace(tmj, "\"height\": 17", "\"height\": -17"),
+       "\"height\" is -17, not a whole number from 0 to 2147483647"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);
