@@ -1,11 +1,12 @@
-# The two commands of the README: `make run` builds and starts the editor,
+# The two commands of the README: `make run` builds and starts the editor
+# (ARGS="..." passes options to it),
 # `make test` builds and runs every test. Both install what is missing first.
 # `make web` builds the editor's web page into build/web, `make serve`
 # serves it on 127.0.0.1.
 
 PACKAGES := cmake make g++ pkg-config python3 libx11-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev \
             libpng-dev libxdamage-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils clang-format \
-            dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
+            dpkg-dev fakeroot lintian desktop-file-utils appstream man-db shared-mime-info \
             zlib1g-dev libpugixml-dev nlohmann-json3-dev libcli11-dev tiled
 # The web page: its compiler, and the browser and node that its test drives.
 WEB_PACKAGES := emscripten chromium nodejs npm
@@ -30,9 +31,14 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-run: build
+# Only the editor and its data files are built: the tests and benchmarks
+# wait for `make test` and `make bench`. ARGS go to the editor:
+# make run ARGS="--resume", make run ARGS="--scale 3".
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target mbkedit
 	mkdir -p $(LEVELS)
-	cd $(LEVELS) && $(CURDIR)/build/release/mbkedit
+	cd $(LEVELS) && $(CURDIR)/build/release/mbkedit $(ARGS)
 
 test: web-deps
 	cmake --preset debug

@@ -3,11 +3,13 @@
 // close request, and the next poll ends the program as Q does, wherever the
 // editor waits. A data file that is missing stops it at start-up, before the
 // window opens. The level in memory is kept in the user's state folder while
-// it runs and whenever it ends, and `--resume` starts with it.
+// it runs and whenever it ends, and `--resume` starts with it. Given a level
+// file, it starts in that file's folder with that level loaded.
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,14 @@ int Usage(const std::string& error) {
                                    session::UsageLine(session::Synopsis, "mbkedit --help"));
 }
 
+// A level in place of the empty one that start-up made.
+void ShowLevel(editor::Editor& editor, const level::Level& level) {
+  editor.state.level = level;
+  services::MouseHide(editor.machine);
+  editor::RedrawScreen(editor);
+  services::MouseShow(editor.machine);
+}
+
 // The kept level in place of the empty one that start-up made; when there
 // is none, the empty one stays and one line says why.
 void Resume(editor::Editor& editor, const std::filesystem::path& stateFolder) {
@@ -46,10 +56,7 @@ void Resume(editor::Editor& editor, const std::filesystem::path& stateFolder) {
     std::fprintf(stderr, "mbkedit: %s; starting with an empty level\n", kept.error().message.c_str());
     return;
   }
-  editor.state.level = *kept;
-  services::MouseHide(editor.machine);
-  editor::RedrawScreen(editor);
-  services::MouseShow(editor.machine);
+  ShowLevel(editor, *kept);
 }
 
 }  // namespace
@@ -67,8 +74,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   services::PosixFileSystem files;
-  if (!options.folder.empty()) {
-    if (std::string reason = session::CheckLevelFolder(files, options.folder); !reason.empty()) return Usage(reason);
+  const auto place = session::FindStartPlace(files, options);
+  if (!place) return Usage(place.error().message);
+  // A level file given is read and checked whole before any window opens.
+  std::optional<level::Level> given;
+  if (place->level) {
+    auto loaded = session::LoadStartLevel(files, *place);
+    if (!loaded) {
+      std::fprintf(stderr, "mbkedit: %s\n", loaded.error().message.c_str());
+      return 1;
+    }
+    given = std::move(*loaded);
   }
 
   // Caught before the window is made, so that no library takes them first.
@@ -83,12 +99,13 @@ int main(int argc, char** argv) {
   session::KeepingHost host(**window, keeper);
   platform::Machine machine(host);
   machine.dataFolders = services::DataFoldersOfExecutable(files);
-  if (!options.folder.empty()) machine.workFolder = options.folder;
+  if (!place->folder.empty()) machine.workFolder = place->folder;
   editor::Editor editor(machine, files);
   int status = 1;
   try {
     editor::StartUp(editor);
     if (options.resume) Resume(editor, keeper.folder());
+    if (given) ShowLevel(editor, *given);
     keeper.Watch(editor.state.level);
     for (;;) editor::RunEventPass(editor);
   } catch (const platform::ProgramExit& exit) {

@@ -22,30 +22,31 @@ const std::string SecondMombakText =
     "MOMBAK)``       PRESS ANY KEY TO CONTINUE";
 
 // Beeps, shows the message and waits for a key (consumed); mouse buttons
-// don't end the wait. The pointer is already hidden.
+// don't end the wait, and the clicks made during it are dropped with it
+// (the old program read no mouse then, and they did nothing). The pointer
+// is already hidden.
 void Refuse(Editor& editor, int16_t x, int16_t y, const std::string& message) {
   platform::Beep(editor.machine);
   text::MessageBox(editor.machine, editor.font, x, y, message, text::Raised);
-  while (!platform::ReadKeyNoWait(editor.machine)) {
-  }
+  platform::ReadKeyWait(editor.machine);
   services::MouseShow(editor.machine);
   RedrawScreen(editor);
 }
 
 }  // namespace
 
-void PlaceCreature(Editor& editor, int16_t column, int16_t row) {
+PlacementOutcome PlaceCreature(Editor& editor, int16_t column, int16_t row) {
   CreatureTable& creatures = editor.state.level.creatures;
   int16_t type = editor.state.currentCreature;
 
   services::MouseHide(editor.machine);
   if (creatures.count + 1 > MaxCreatures) {
     Refuse(editor, 15, 80, TableFullText);
-    return;
+    return PlacementOutcome::Refused;
   }
   if (type == Mombak && HasMombak(creatures)) {
     Refuse(editor, 35, 70, SecondMombakText);
-    return;
+    return PlacementOutcome::Refused;
   }
 
   ++creatures.count;
@@ -57,6 +58,7 @@ void PlaceCreature(Editor& editor, int16_t column, int16_t row) {
   if (type == Mombak && creatures.Record(1).type != Mombak)
     std::swap(creatures.Record(1), creatures.Record(creatures.count));
   services::MouseShow(editor.machine);
+  return PlacementOutcome::Placed;
 }
 
 RemovalOutcome RemoveCreatureAt(Editor& editor, int16_t column, int16_t row) {

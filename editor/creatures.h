@@ -9,7 +9,10 @@
 namespace editor {
 
 enum class RemovalOutcome { NoneFound, RemovedLast, RemovedOther };
-void PlaceCreature(Editor& editor, int16_t column, int16_t row);
+// Refused: a full table or a second MOMBAK, told in a box that waited for a
+// key.
+enum class PlacementOutcome { Placed, Refused };
+PlacementOutcome PlaceCreature(Editor& editor, int16_t column, int16_t row);
 RemovalOutcome RemoveCreatureAt(Editor& editor, int16_t column, int16_t row);
 
 }  // namespace editor

@@ -100,7 +100,14 @@ PassGoesOn CreatureModeMouse(Editor& editor, int16_t& x, int16_t& y, int16_t but
   const Cell cell = CellAtPoint(x, y);
   if (InGrid(cell.column, cell.row)) {
     if (buttons == LeftButton) {
-      PlaceCreature(editor, cell.column, cell.row);
+      // A refusal waited for a key, and the pointer may have gone anywhere
+      // meanwhile: the press that was refused does nothing more (the old
+      // program took it for a click on the selector bar if the pointer
+      // ended there).
+      if (PlaceCreature(editor, cell.column, cell.row) == PlacementOutcome::Refused) {
+        WaitForButtonRelease(editor, x, y);
+        return PassGoesOn::No;
+      }
     } else if (buttons == RightButton) {
       RemovalOutcome outcome = RemoveCreatureAt(editor, cell.column, cell.row);
       if (outcome == RemovalOutcome::NoneFound) return PassGoesOn::No;

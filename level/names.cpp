@@ -31,6 +31,9 @@ std::optional<std::string> FindLevelFile(const std::vector<std::string>& names, 
   return std::nullopt;
 }
 
+const char* const LevelNameRule =
+    "a level name is 1 to 42 printable characters, without '.' or '/' and without a blank at either end";
+
 std::optional<std::string> LoadableLevelBase(const std::string& fileName) {
   constexpr size_t ExtensionLength = 4;  // ".lvl"
   if (fileName.size() <= ExtensionLength || !SameLetters(fileName.substr(fileName.size() - ExtensionLength), ".lvl"))

@@ -30,6 +30,8 @@ std::optional<std::string> FindLevelFile(const std::vector<std::string>& names, 
 // typed at the load prompt, or nothing: no "." or "/" in it, no blank at
 // either end, only characters a prompt takes, at most MaxLevelName.
 std::optional<std::string> LoadableLevelBase(const std::string& fileName);
+// That rule in words, for a message that refuses a name by it.
+extern const char* const LevelNameRule;
 inline bool IsLoadableLevelName(const std::string& fileName) { return LoadableLevelBase(fileName).has_value(); }
 
 // The level files among the names of a folder that the load reaches:

@@ -1,5 +1,7 @@
 #include "mbklevel/cli.h"
 
+#include <algorithm>
+
 #include "level/names.h"
 
 namespace mbklevel {
@@ -17,7 +19,31 @@ LevelName NameLevel(const std::string& name) {
 
 std::string Shown(const std::filesystem::path& path) {
   std::string text = path.string();
-  return text.starts_with("./") ? text.substr(2) : text;
+  if (text.starts_with("./")) text.erase(0, 2);
+  // A name holding a line end or another control character would make an
+  // output line of its own: it is shown quoted, such characters escaped.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }))
+    return text;
+  std::string quoted = "'";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      quoted += "\\n";
+    } else if (c == '\t') {
+      quoted += "\\t";
+    } else if (c == '\'' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 32 || byte == 127) {
+      static constexpr char Hex[] = "0123456789abcdef";
+      quoted += "\\x";
+      quoted += Hex[byte >> 4];
+      quoted += Hex[byte & 15];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
 }
 
 namespace {

@@ -48,7 +48,9 @@ struct LevelName {
   std::filesystem::path CreatureFile() const { return folder / (base + ".cre"); }
 };
 LevelName NameLevel(const std::string& name);
-// A path as the user wrote it, without the "./" of a name without folder.
+// A path as the user wrote it, without the "./" of a name without folder;
+// one that holds a control character (a line end) between single quotes,
+// that character escaped ('a\nb.lvl'), so that it cannot forge a line.
 std::string Shown(const std::filesystem::path& path);
 
 // The bytes of both files of a pair, read whole; a file longer than

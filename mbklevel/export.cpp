@@ -43,6 +43,19 @@ int RunExport(std::span<const std::string> args, Context& io) {
     io.err << "mbklevel: " << level.error().message << "\n";
     return Failed;
   }
+  // Every output is checked before the first is written.
+  const std::vector<std::filesystem::path> inputs = PairFiles(io, name);
+  const std::string stem = target.stem().string();
+  const TilesetImages images{stem + "-blocks.png", stem + "-creatures.png"};
+  const std::filesystem::path folder = target.parent_path();
+  std::vector<std::filesystem::path> outputs{target};
+  if (format != MapFormat::Csv) outputs.insert(outputs.end(), {folder / images.blocks, folder / images.creatures});
+  for (const std::filesystem::path& output : outputs) {
+    if (auto allowed = CheckOutput(io, output, inputs); !allowed) {
+      io.err << "mbklevel: " << allowed.error().message << "\n";
+      return Failed;
+    }
+  }
   std::string text;
   if (format == MapFormat::Csv) {
     text = WriteCsv(*level);
@@ -52,9 +65,6 @@ int RunExport(std::span<const std::string> args, Context& io) {
       io.err << "mbklevel: " << tilesets.error().message << "\n";
       return Failed;
     }
-    const std::string stem = target.stem().string();
-    const TilesetImages images{stem + "-blocks.png", stem + "-creatures.png"};
-    const std::filesystem::path folder = target.parent_path();
     for (const auto& [file, strip] :
          {std::pair{images.blocks, &tilesets->blocks}, std::pair{images.creatures, &tilesets->creatures}}) {
       if (auto written = WriteFileBytes(io, folder / file, EncodePng(*strip)); !written) {

@@ -2,6 +2,7 @@
 // core on a machine without a window.
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
       return mbklevel::Failed;
     }
     return status;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "mbklevel: out of memory: the input is too large for this machine's memory\n";
+    return mbklevel::Failed;
   } catch (const std::exception& e) {
     std::cerr << "mbklevel: " << e.what() << "\n";
     return mbklevel::Failed;

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "level/pair.h"
 #include "platform/png/png.h"
 #include "services/file_system.h"
 
@@ -31,6 +32,31 @@ platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, 
   if (auto saved = services::SaveFile(io.files, folder, {path.filename().string(), bytes}, services::Flush::No); !saved)
     return platform::Fail(platform::Error{Shown(path) + ": " + saved.error().reason});
   return {};
+}
+
+platform::Status CheckOutput(Context& io, const std::filesystem::path& path,
+                             std::span<const std::filesystem::path> inputs) {
+  if (path == "-") return {};
+  services::FileInfo output;
+  if (io.files.PathInfo(path, output) != 0) return {};  // a new file, or one the write will name the trouble of
+  if (output.kind == services::FileKind::Folder)
+    return platform::Fail(platform::Error{Shown(path) + " is a folder, not a file"});
+  if (output.kind != services::FileKind::Regular)
+    return platform::Fail(
+        platform::Error{Shown(path) + " is a pipe, a device or a socket, not a file: nothing is written to it"});
+  for (const std::filesystem::path& input : inputs) {
+    services::FileInfo read;
+    if (io.files.PathInfo(input, read) == 0 && read.device == output.device && read.inode == output.inode)
+      return platform::Fail(platform::Error{Shown(path) + " is " +
+                                            (Shown(input) == Shown(path) ? "" : Shown(input) + ", ") +
+                                            "one of the files read: an output never replaces an input"});
+  }
+  return {};
+}
+
+std::vector<std::filesystem::path> PairFiles(Context& io, const LevelName& name) {
+  const level::PairNames spelt = level::FindLevelPair(io.files, name.folder, name.base);
+  return {name.folder / spelt.level, name.folder / spelt.creatures};
 }
 
 }  // namespace mbklevel

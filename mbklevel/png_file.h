@@ -26,4 +26,15 @@ std::vector<uint8_t> EncodePng(const Picture& picture);
 // reason.
 platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
+// Whether an output may be written, asked of every output before the first
+// is written: not a folder, a pipe or a device (a rename would put a file
+// in a pipe's place, and a reader of the pipe would wait for ever), and
+// none of the files the command reads (links followed: "render story -o
+// story.lvl" would turn the level into a picture). The error names the
+// output and what it is.
+platform::Status CheckOutput(Context& io, const std::filesystem::path& path,
+                             std::span<const std::filesystem::path> inputs);
+// The files a level's pair is read from, as the folder spells them.
+std::vector<std::filesystem::path> PairFiles(Context& io, const LevelName& name);
+
 }  // namespace mbklevel

@@ -30,10 +30,11 @@ constexpr const char* Closing =
     "value (check lists all such problems).\n"
     "\n"
     "Exit status: 0 on success, 1 when a level has a problem or a file cannot be\n"
-    "read or written, 2 on a usage error. Results go to standard output, errors to\n"
-    "standard error. The pictures, font and MAIN.PAL are read as the editor reads\n"
-    "them: from the current folder first, then from the data folder of the\n"
-    "program (../share/mbkedit beside bin/ when installed, data/ in the build).\n";
+    "read or written, 2 on a usage error. Results go to standard output (the\n"
+    "problems that check finds are its result), errors to standard error. The\n"
+    "pictures, font and MAIN.PAL are read as the editor reads them: from the\n"
+    "current folder first, then from the data folder of the program\n"
+    "(../share/mbkedit beside bin/ when installed, data/ in the build).\n";
 
 constexpr const char* CheckHelp =
     "usage: mbklevel check [--quiet] NAME...\n"

@@ -25,8 +25,26 @@ int RunRender(std::span<const std::string> args, Context& io) {
   const std::filesystem::path out(*output);
   const bool several = parsed.names.size() > 1;
   if (several && *output == "-") throw UsageError("several levels need a folder for -o, not standard output");
-  const bool intoFolder = several || (*output != "-" && services::IsFolder(io.files, out));
-  if (several) {
+  // "-o pictures/" names a folder, made when missing as for several levels.
+  const bool namedFolder = output->ends_with('/');
+  const bool intoFolder = several || namedFolder || (*output != "-" && services::IsFolder(io.files, out));
+  std::vector<LevelName> names;
+  std::vector<std::filesystem::path> inputs;
+  for (const std::string& given : parsed.names) {
+    names.push_back(NameLevel(given));
+    for (const auto& file : PairFiles(io, names.back())) inputs.push_back(file);
+  }
+  if (intoFolder) {
+    // Two levels of one base name would make one picture, the second over
+    // the first: refused before anything is drawn.
+    for (size_t i = 0; i < names.size(); ++i)
+      for (size_t j = i + 1; j < names.size(); ++j)
+        if (names[i].base == names[j].base && names[i].folder.lexically_normal() != names[j].folder.lexically_normal())
+          throw UsageError(session::Quoted(parsed.names[i]) + " and " + session::Quoted(parsed.names[j]) +
+                           " would both be drawn as " + session::Quoted(Shown(out / (names[i].base + ".png"))) +
+                           ": render them into two folders");
+  }
+  if (several || namedFolder) {
     if (auto made = services::MakeFolder(io.files, out, 0777, services::Parents::MustExist); !made) {
       io.err << "mbklevel: " << Shown(out) << ": " << made.error().reason << "\n";
       return Failed;
@@ -39,8 +57,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
     return Failed;
   }
   int status = Success;
-  for (const std::string& given : parsed.names) {
-    const LevelName name = NameLevel(given);
+  for (const LevelName& name : names) {
     auto level = LoadLevel(io.files, name);
     if (!level) {
       io.err << "mbklevel: " << level.error().message << "\n";
@@ -49,6 +66,11 @@ int RunRender(std::span<const std::string> args, Context& io) {
     }
     (*painter)->Draw(*level, view);
     const std::filesystem::path target = intoFolder ? out / (name.base + ".png") : out;
+    if (auto allowed = CheckOutput(io, target, inputs); !allowed) {
+      io.err << "mbklevel: " << allowed.error().message << "\n";
+      status = Failed;
+      continue;
+    }
     if (auto written = WriteFileBytes(io, target, EncodePng((*painter)->Screen(scale))); !written) {
       io.err << "mbklevel: " << written.error().message << "\n";
       status = Failed;

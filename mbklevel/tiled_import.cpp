@@ -4,8 +4,11 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <pugixml.hpp>
+#include <string_view>
 
 #include "mbklevel/cli.h"
 #include "mbklevel/tiled_map.h"
@@ -21,6 +24,74 @@ namespace {
 
 constexpr uint32_t FlipBits = 0xF0000000;  // flipped, rotated (and Tiled's hexagonal turn)
 constexpr size_t TilesetFileLimit = size_t{1} << 20;
+constexpr int64_t LargestGid = 0xFFFFFFFF;
+constexpr int64_t LargestSize = 0x7FFFFFFF;
+
+// A value from the map as a message quotes it: at most a few dozen
+// characters, so that a huge value cannot make a huge message.
+constexpr size_t QuoteLimit = 40;
+std::string Excerpt(std::string_view text) {
+  if (text.size() <= QuoteLimit) return std::string(text);
+  return std::string(text.substr(0, QuoteLimit)) + "...";
+}
+
+// How deep arrays and objects may nest in a JSON map: Tiled's own maps
+// nest five deep. Deeper nesting is refused before the document is built,
+// so that nothing walks it recursively.
+constexpr int DepthLimit = 64;
+
+class DepthCheck : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool TooDeep() const { return tooDeep_; }
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return Enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return Leave(); }
+  bool start_array(std::size_t) override { return Enter(); }
+  bool end_array() override { return Leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool Enter() {
+    tooDeep_ = ++depth_ > DepthLimit;
+    return !tooDeep_;
+  }
+  bool Leave() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+  bool tooDeep_ = false;
+};
+
+// An attribute that holds a whole number: digits alone, from low to high.
+// A missing one is otherwise, or refused when there is none.
+Result<int64_t> WholeAttribute(const pugi::xml_node& node, const char* name, int64_t low, int64_t high,
+                               std::optional<int64_t> otherwise) {
+  const pugi::xml_attribute attribute = node.attribute(name);
+  const std::string where = std::string("<") + node.name() + "> ";
+  if (!attribute) {
+    if (otherwise) return *otherwise;
+    return Fail(Error{where + "has no " + name});
+  }
+  const std::string_view text = attribute.value();
+  int64_t value = 0;
+  bool whole = !text.empty() && text.size() <= 10;
+  for (char c : text) {
+    if (c < '0' || c > '9') whole = false;
+    if (whole) value = value * 10 + (c - '0');
+  }
+  if (!whole || value < low || value > high)
+    return Fail(Error{where + name + "=\"" + Excerpt(text) + "\" is not a whole number from " + std::to_string(low) +
+                      " to " + std::to_string(high)});
+  return value;
+}
 
 Result<std::vector<uint8_t>> DecodeBase64(std::string_view text) {
   static constexpr auto ValueOf = [](char c) -> int {
@@ -68,8 +139,12 @@ Result<std::vector<uint8_t>> Inflate(const std::vector<uint8_t>& in, size_t limi
   stream.avail_out = static_cast<uInt>(out.size());
   const int result = inflate(&stream, Z_FINISH);
   out.resize(stream.total_out);
+  const bool trailing = result == Z_STREAM_END && stream.avail_in != 0;
   inflateEnd(&stream);
-  if (result != Z_STREAM_END && out.size() <= limit) return Fail(Error{"the compressed layer data is damaged"});
+  if (out.size() > limit)
+    return Fail(Error{"the layer data inflates past " + std::to_string(limit) + " bytes, more than a level holds"});
+  if (result != Z_STREAM_END) return Fail(Error{"the compressed layer data is damaged"});
+  if (trailing) return Fail(Error{"data follows the end of the compressed layer data"});
   return out;
 }
 
@@ -78,7 +153,7 @@ Result<std::vector<uint32_t>> GidsOfBase64(std::string_view text, const std::str
     return Fail(
         Error{"zstd-compressed layer data is not read; save the map with CSV, base64, zlib or gzip layer data"});
   if (!compression.empty() && compression != "zlib" && compression != "gzip")
-    return Fail(Error{"unknown layer compression \"" + compression + "\""});
+    return Fail(Error{"unknown layer compression \"" + Excerpt(compression) + "\""});
   auto bytes = DecodeBase64(text);
   if (!bytes) return Fail(bytes.error());
   if (!compression.empty()) {
@@ -147,7 +222,7 @@ Result<const Layer*> ChooseLayer(const std::vector<Layer>& layers, const std::st
     if (layer.name == name) return &layer;
   if (layers.size() == 1) return &layers.front();
   if (layers.empty()) return static_cast<const Layer*>(nullptr);
-  return Fail(Error{std::string("the map has several ") + kind + " and none named \"" + name + "\""});
+  return Fail(Error{std::string("the map has several ") + kind + " and none named \"" + Excerpt(name) + "\""});
 }
 
 struct TileLayer {
@@ -185,18 +260,29 @@ Result<TiledMap> ReadTmx(const std::string& text, const std::filesystem::path& f
   if (!root) return Fail(Error{"not a Tiled map (no <map>)"});
   TiledMap map;
   map.orientation = root.attribute("orientation").as_string();
-  map.width = root.attribute("width").as_int();
-  map.height = root.attribute("height").as_int();
-  map.tileWidth = root.attribute("tilewidth").as_int();
-  map.tileHeight = root.attribute("tileheight").as_int();
-  map.infinite = root.attribute("infinite").as_int() != 0;
+  // Every number whole, as it is written: "29abc", "29.9", "0x1d" and " 29 "
+  // are no 29. A missing size is 0, which the checks refuse by name.
+  int* const sizes[] = {&map.width, &map.height, &map.tileWidth, &map.tileHeight};
+  const char* const sizeNames[] = {"width", "height", "tilewidth", "tileheight"};
+  for (int i = 0; i < 4; ++i) {
+    auto value = WholeAttribute(root, sizeNames[i], 0, LargestSize, 0);
+    if (!value) return Fail(value.error());
+    *sizes[i] = static_cast<int>(*value);
+  }
+  auto infinite = WholeAttribute(root, "infinite", 0, 1, 0);
+  if (!infinite) return Fail(infinite.error());
+  map.infinite = *infinite != 0;
 
   std::vector<TileLayer> tileLayers;
   std::vector<ObjectLayer> groups;
   for (pugi::xml_node node : root.children()) {
     const std::string kind = node.name();
     if (kind == "tileset") {
-      TiledTileset tileset{node.attribute("firstgid").as_uint(), node.attribute("name").as_string()};
+      // Without its first GID every tile number would be read in another
+      // tileset's place.
+      auto firstGid = WholeAttribute(node, "firstgid", 1, LargestGid, std::nullopt);
+      if (!firstGid) return Fail(firstGid.error());
+      TiledTileset tileset{static_cast<uint32_t>(*firstGid), node.attribute("name").as_string()};
       if (const char* source = node.attribute("source").as_string(); *source != '\0') {
         auto name = ExternalTilesetName(files, folder / source);
         if (!name) return Fail(name.error());
@@ -204,8 +290,11 @@ Result<TiledMap> ReadTmx(const std::string& text, const std::filesystem::path& f
       }
       map.tilesets.push_back(tileset);
     } else if (kind == "layer") {
-      TileLayer layer{node.attribute("name").as_string(), node.attribute("width").as_int(),
-                      node.attribute("height").as_int()};
+      auto width = WholeAttribute(node, "width", 0, LargestSize, 0);
+      if (!width) return Fail(width.error());
+      auto height = WholeAttribute(node, "height", 0, LargestSize, 0);
+      if (!height) return Fail(height.error());
+      TileLayer layer{node.attribute("name").as_string(), static_cast<int>(*width), static_cast<int>(*height)};
       const pugi::xml_node data = node.child("data");
       const std::string encoding = data.attribute("encoding").as_string();
       if (encoding == "csv") {
@@ -213,11 +302,19 @@ Result<TiledMap> ReadTmx(const std::string& text, const std::filesystem::path& f
       } else if (encoding == "base64") {
         layer.gids = GidsOfBase64(data.child_value(), data.attribute("compression").as_string());
       } else if (encoding.empty()) {
+        // A <tile/> without a gid is an empty cell, as Tiled writes it.
         std::vector<uint32_t> gids;
-        for (pugi::xml_node tile : data.children("tile")) gids.push_back(tile.attribute("gid").as_uint());
-        layer.gids = gids;
+        for (pugi::xml_node tile : data.children("tile")) {
+          auto gid = WholeAttribute(tile, "gid", 0, LargestGid, 0);
+          if (!gid) {
+            layer.gids = Fail(gid.error());
+            break;
+          }
+          gids.push_back(static_cast<uint32_t>(*gid));
+        }
+        if (layer.gids) layer.gids = gids;
       } else {
-        layer.gids = Fail(Error{"unknown layer encoding \"" + encoding + "\""});
+        layer.gids = Fail(Error{"unknown layer encoding \"" + Excerpt(encoding) + "\""});
       }
       tileLayers.push_back(std::move(layer));
     } else if (kind == "objectgroup") {
@@ -241,6 +338,10 @@ Result<TiledMap> ReadTmx(const std::string& text, const std::filesystem::path& f
 
 Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& folder, services::FileSystem& files) {
   using nlohmann::json;
+  DepthCheck depth;
+  json::sax_parse(text, &depth);
+  if (depth.TooDeep())
+    return Fail(Error{"arrays and objects nest deeper than " + std::to_string(DepthLimit) + " levels"});
   const json root = json::parse(text, nullptr, false);
   if (root.is_discarded()) return Fail(Error{"not JSON"});
   // value() would throw on a "type" that is not a string.
@@ -265,19 +366,41 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
   };
   TiledMap map;
   map.orientation = string(root, "orientation");
-  map.width = whole(root, "width");
-  map.height = whole(root, "height");
-  map.tileWidth = whole(root, "tilewidth");
-  map.tileHeight = whole(root, "tileheight");
-  map.infinite = root.contains("infinite") && root["infinite"].is_boolean() && root["infinite"].get<bool>();
+  // A size is a whole number as it is written: 29.9 or 1e300 is no size.
+  // A missing one is 0, which the checks refuse by name.
+  const auto size = [](const json& object, const char* key) -> Result<int> {
+    const auto found = object.find(key);
+    if (found == object.end()) return 0;
+    if (!found->is_number_integer() || found->get<int64_t>() < 0 || found->get<int64_t>() > LargestSize)
+      return Fail(Error{std::string("\"") + key + "\" is " + Excerpt(found->dump()) +
+                        ", not a whole number from 0 to " + std::to_string(LargestSize)});
+    return static_cast<int>(found->get<int64_t>());
+  };
+  int* const sizes[] = {&map.width, &map.height, &map.tileWidth, &map.tileHeight};
+  const char* const sizeNames[] = {"width", "height", "tilewidth", "tileheight"};
+  for (int i = 0; i < 4; ++i) {
+    auto value = size(root, sizeNames[i]);
+    if (!value) return Fail(value.error());
+    *sizes[i] = *value;
+  }
+  if (const auto infinite = root.find("infinite"); infinite != root.end()) {
+    if (!infinite->is_boolean())
+      return Fail(Error{"\"infinite\" is " + Excerpt(infinite->dump()) + ", not true or false"});
+    map.infinite = infinite->get<bool>();
+  }
 
   if (root.contains("tilesets") && root["tilesets"].is_array()) {
     for (const json& entry : root["tilesets"]) {
       if (!entry.is_object()) continue;
-      const double firstGid = number(entry, "firstgid");
-      // A first GID that no tile number can have finds no tile.
-      const bool usable = firstGid >= 0 && firstGid <= 4294967295.0 && firstGid == std::floor(firstGid);
-      TiledTileset tileset{usable ? static_cast<uint32_t>(firstGid) : 0u, string(entry, "name")};
+      // Without its first GID, or with one no tile number has, every tile
+      // would be read in another tileset's place.
+      const auto firstGid = entry.find("firstgid");
+      if (firstGid == entry.end()) return Fail(Error{"a tileset has no \"firstgid\""});
+      if (!firstGid->is_number_unsigned() || firstGid->get<uint64_t>() < 1 ||
+          firstGid->get<uint64_t>() > static_cast<uint64_t>(LargestGid))
+        return Fail(Error{"a tileset's \"firstgid\" is " + Excerpt(firstGid->dump()) +
+                          ", not a whole number from 1 to " + std::to_string(LargestGid)});
+      TiledTileset tileset{static_cast<uint32_t>(firstGid->get<uint64_t>()), string(entry, "name")};
       if (const std::string source = string(entry, "source"); !source.empty()) {
         auto name = ExternalTilesetName(files, folder / source);
         if (!name) return Fail(name.error());
@@ -293,7 +416,11 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
       if (!node.is_object()) continue;
       const std::string kind = string(node, "type");
       if (kind == "tilelayer") {
-        TileLayer layer{string(node, "name"), whole(node, "width"), whole(node, "height")};
+        auto width = size(node, "width");
+        if (!width) return Fail(width.error());
+        auto height = size(node, "height");
+        if (!height) return Fail(height.error());
+        TileLayer layer{string(node, "name"), *width, *height};
         const auto data = node.find("data");
         if (data == node.end()) {
           layer.gids = std::vector<uint32_t>{};
@@ -301,7 +428,7 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
           std::vector<uint32_t> gids;
           for (const json& gid : *data) {
             if (!gid.is_number_unsigned() || gid.get<uint64_t>() > 0xFFFFFFFFu) {
-              layer.gids = Fail(Error{"the layer data holds " + gid.dump() + ", not a tile number"});
+              layer.gids = Fail(Error{"the layer data holds " + Excerpt(gid.dump()) + ", not a tile number"});
               break;
             }
             gids.push_back(gid.get<uint32_t>());
@@ -310,7 +437,7 @@ Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& f
         } else if (data->is_string() && string(node, "encoding") == "base64") {
           layer.gids = GidsOfBase64(data->get<std::string>(), string(node, "compression"));
         } else {
-          layer.gids = Fail(Error{"unknown layer encoding \"" + string(node, "encoding") + "\""});
+          layer.gids = Fail(Error{"unknown layer encoding \"" + Excerpt(string(node, "encoding")) + "\""});
         }
         tileLayers.push_back(std::move(layer));
       } else if (kind == "objectgroup") {

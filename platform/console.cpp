@@ -210,7 +210,10 @@ std::optional<KeyPress> ReadKeyNoWait(Machine& machine) {
 KeyPress ReadKeyWait(Machine& machine) {
   for (;;) {
     machine.Poll();
-    if (auto word = machine.keyboard.Take()) return KeyOf(*word);
+    if (auto word = machine.keyboard.Take()) {
+      machine.mouse.DropUnread();
+      return KeyOf(*word);
+    }
   }
 }
 
@@ -218,6 +221,7 @@ void WaitKeyPress(Machine& machine) {
   const uint32_t before = machine.keyboard.keyDowns;
   do machine.Poll();
   while (machine.keyboard.keyDowns == before);
+  machine.mouse.DropUnread();
 }
 
 void Beep(Machine& machine) { machine.Bell(); }

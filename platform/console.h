@@ -71,6 +71,9 @@ KeyPress ReadKeyWait(Machine& machine);
 // Returns at the next key-down after the call (a shift key included); the
 // key stays queued, a shift key queuing nothing.
 void WaitKeyPress(Machine& machine);
+// Both waits read no mouse: the clicks made during one were taken by
+// nobody, and the mouse driver drops them when the wait ends
+// (MouseDriver::DropUnread), so that none acts after it.
 
 void Beep(Machine& machine);
 

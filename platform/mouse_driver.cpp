@@ -15,6 +15,8 @@ int StepToward(int from, int to, int step) {
 
 void MouseDriver::Record(Sample s) {
   physical_ = {s.x, s.y, s.buttons};
+  ignored_ &= s.buttons;
+  s.buttons &= static_cast<uint16_t>(~ignored_);
   path_.push_back(s);
   // A path that nobody reads must not grow without bound.
   if (path_.size() > 4096) path_.pop_front();
@@ -48,8 +50,15 @@ void MouseDriver::Reset(bool graphicsMode) {
   physical_.x = 320;
   physical_.y = 100;
   reported_ = physical_;
+  reported_.buttons = HeldNow();
   pendingWarp = reported_;
   ++changes;
+}
+
+void MouseDriver::DropUnread() {
+  path_.clear();
+  ignored_ = physical_.buttons;
+  reported_ = {physical_.x, physical_.y, HeldNow()};
 }
 
 void MouseDriver::Show() {
@@ -96,7 +105,7 @@ void MouseDriver::SetPosition(int16_t x, int16_t y) {
   physical_.y = Clamp(y, minY, maxY);
   reported_.x = physical_.x;
   reported_.y = physical_.y;
-  reported_.buttons = physical_.buttons;
+  reported_.buttons = HeldNow();
   pendingWarp = reported_;
 }
 

@@ -55,6 +55,13 @@ class MouseDriver {
   void SetVerticalRange(int16_t minimum, int16_t maximum);    // service 8
   void SetShape(const PointerShape& shape);                   // service 9
 
+  // What the mouse did while the program waited for a key and read no mouse
+  // was taken by nobody: the path not yet reported is dropped, the next
+  // read gives the latest position, and a button held now is reported up
+  // until it has been let go, so that no press made during the wait acts
+  // after it.
+  void DropUnread();
+
   // ---- state that hosts and tests read ----
   bool Visible() const { return counter == 0; }
   int counter = -1;  // visible only at 0
@@ -75,10 +82,13 @@ class MouseDriver {
     uint16_t buttons;
   };
   void Record(Sample s);
+  // The buttons held now, less those held through a DropUnread.
+  uint16_t HeldNow() const { return static_cast<uint16_t>(physical_.buttons & ~ignored_); }
   int16_t xStep_ = 2;
   MouseReading physical_{320, 100, 0};
   MouseReading reported_{320, 100, 0};
   std::deque<Sample> path_;
+  uint16_t ignored_ = 0;  // held through a DropUnread, reported up until let go
   std::array<uint16_t, 2> releaseCount_{};
   std::array<MouseReading, 2> lastRelease_{};
 };

@@ -47,9 +47,32 @@ export function serve(folder, port = 0) {
   });
 }
 
+// The port as given: a whole number 0..65535, written in digits alone.
+export function parsePort(text) {
+  if (!/^[0-9]{1,5}$/.test(text) || Number(text) > 65535) return null;
+  return Number(text);
+}
+
+// What went wrong in one line, in place of a stack trace.
+export function listenProblem(error, port) {
+  if (error.code === 'EADDRINUSE') return `port ${port} is in use by another program: give another (PORT=8081)`;
+  if (error.code === 'EACCES') return `port ${port} may not be used by this user: give one above 1023`;
+  return `cannot serve on port ${port}: ${error.message}`;
+}
+
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const folder = process.argv[2] || 'build/web';
-  const port = Number(process.argv[3] ?? 8080);
-  const {url} = await serve(folder, port);
-  console.log(`mbkedit is served at ${url} (Ctrl+C stops it)`);
+  const given = process.argv[3] ?? '8080';
+  const port = parsePort(given);
+  if (port === null) {
+    console.error(`serve-web: the port is a whole number from 0 to 65535, not '${given}'`);
+    process.exit(2);
+  }
+  try {
+    const {url} = await serve(folder, port);
+    console.log(`mbkedit is served at ${url} (Ctrl+C stops it)`);
+  } catch (error) {
+    console.error(`serve-web: ${listenProblem(error, port)}`);
+    process.exit(1);
+  }
 }

@@ -1,12 +1,15 @@
 #include "session/command_line.h"
 
+#include <cctype>
 #include <system_error>
 
+#include "level/names.h"
+#include "level/pair.h"
 #include "session/options.h"
 
 namespace session {
 
-const char* const Synopsis = "mbkedit [--fullscreen] [--scale N] [--resume] [FOLDER]";
+const char* const Synopsis = "mbkedit [--fullscreen] [--scale N] [--resume] [FOLDER | FILE.lvl]";
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
@@ -19,7 +22,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   try {
     const std::vector<std::string> folders = line.Parse(arguments).names;
     if (folders.size() > 1)
-      parsed.error = "only one level folder can be given (" + Quoted(folders[1]) + " is a second one)";
+      parsed.error = "only one level folder or file can be given (" + Quoted(folders[1]) + " is a second one)";
     else if (!folders.empty())
       options.folder = folders[0];
   } catch (const HelpAsked&) {
@@ -30,15 +33,32 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return parsed;
 }
 
-std::string CheckLevelFolder(services::FileSystem& files, const std::filesystem::path& folder) {
-  // Built piece by piece: GCC 12 warns falsely of an overlap in "'" + name.
-  std::string quoted = "'";
-  quoted += folder.string();
-  quoted += "'";
-  const auto kind = services::KindOfPath(files, folder);
-  if (!kind) return quoted + " does not exist";
-  if (*kind != services::FileKind::Folder) return quoted + " is not a folder";
-  return {};
+platform::Result<StartPlace> FindStartPlace(services::FileSystem& files, const Options& options) {
+  using platform::Error;
+  using platform::Fail;
+  const std::filesystem::path& word = options.folder;
+  if (word.empty()) return StartPlace{};
+  const std::string quoted = Quoted(word.string());
+  const auto kind = services::KindOfPath(files, word);
+  if (!kind) return Fail(Error{quoted + (kind.error().missing ? " does not exist" : ": " + kind.error().reason)});
+  if (*kind == services::FileKind::Folder) return StartPlace{word, std::nullopt};
+  const std::string name = word.filename().string();
+  std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (*kind != services::FileKind::Regular || extension != ".lvl")
+    return Fail(Error{quoted + " is neither a folder nor a level file (NAME.lvl)"});
+  const std::optional<std::string> base = level::LoadableLevelBase(name);
+  if (!base) return Fail(Error{quoted + " cannot be loaded: " + level::LevelNameRule});
+  if (options.resume) return Fail(Error{"--resume and a level file cannot both be given"});
+  return StartPlace{word.parent_path(), *base};
+}
+
+platform::Result<level::Level> LoadStartLevel(services::FileSystem& files, const StartPlace& place) {
+  const std::filesystem::path folder = place.folder.empty() ? std::filesystem::path(".") : place.folder;
+  auto loaded =
+      level::LoadLevelPair(files, folder, place.level.value_or(""), {level::CreatureFile::Optional, std::nullopt});
+  if (!loaded) return platform::Fail(platform::Error{level::Describe(loaded.error())});
+  return std::move(*loaded);
 }
 
 std::string HelpText() {
@@ -47,6 +67,8 @@ std::string HelpText() {
          "A mouse-driven level editor for the MOMBAK maze-chase game.\n"
          "\n"
          "Levels are saved and listed in FOLDER (the current folder when none is given).\n"
+         "Given a level file, FILE.lvl (and its FILE.cre), the editor starts in its folder\n"
+         "with that level loaded, as a desktop opens a level with the editor.\n"
          "\n"
          "  --fullscreen  start with the window filling the screen (F11 switches)\n"
          "  --scale N     start with the window N times 320 x 200 (1.." +

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "level/level.h"
+#include "platform/result.h"
 #include "services/file_system.h"
 
 namespace session {
@@ -17,7 +20,7 @@ struct Options {
   bool fullscreen = false;
   bool resume = false;
   int scale = 0;                 // 0: the window's own choice
-  std::filesystem::path folder;  // empty: the current folder
+  std::filesystem::path folder;  // the word after the options; empty: none
 };
 
 struct ParsedCommandLine {
@@ -34,10 +37,25 @@ struct ParsedCommandLine {
 // 1..LargestScale, a value given to an option without one, a second folder.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The folder must exist and be a folder; returns the reason when not.
-std::string CheckLevelFolder(services::FileSystem& files, const std::filesystem::path& folder);
+// Where a run starts: the level folder, and the level loaded at the start.
+struct StartPlace {
+  std::filesystem::path folder;      // empty: the current folder
+  std::optional<std::string> level;  // the base name of a level file given
+};
+// What the word after the options names: a level folder, or a level file
+// (FOLDER/NAME.lvl, the extension in any letters, as a desktop opens one),
+// whose folder the run starts in with that level loaded. Refused with the
+// reason (a usage error): a word that names nothing, a file that is not a
+// ".lvl" one, a level file whose name the load prompt cannot take, and a
+// level file together with --resume. An empty word is the current folder.
+platform::Result<StartPlace> FindStartPlace(services::FileSystem& files, const Options& options);
 
-// "mbkedit [--fullscreen] [--scale N] [--resume] [FOLDER]", the first line
+// The level file of a StartPlace, read and checked whole as the editor's
+// load reads it (a missing creature file is a level without creatures);
+// a refusal in the level library's words.
+platform::Result<level::Level> LoadStartLevel(services::FileSystem& files, const StartPlace& place);
+
+// "mbkedit [--fullscreen] [--scale N] [--resume] [FOLDER | FILE.lvl]", the first line
 // of --help and the usage line of a refusal.
 extern const char* const Synopsis;
 // The text of --help.

@@ -21,6 +21,19 @@ fs::path StateFolder() {
   return {};
 }
 
+std::string NoStateFolderReason() {
+  const auto told = [](const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr || value[0] == '\0') return name + " is not set";
+    return name + " is '" + value + "', not an absolute path";
+  };
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if ((state == nullptr || state[0] == '\0') && (home == nullptr || home[0] == '\0'))
+    return "neither XDG_STATE_HOME nor HOME is set";
+  return told("HOME") + ", and " + told("XDG_STATE_HOME");
+}
+
 namespace {
 
 // The state folder must be the user's own, as a careful program keeps its
@@ -108,7 +121,7 @@ void LevelKeeper::KeepNow() {
 void LevelKeeper::Write(const level::Level& level) {
   std::string problem;
   if (folder_.empty()) {
-    problem = "neither XDG_STATE_HOME nor HOME is set";
+    problem = NoStateFolderReason();
     // The state folder and those above it are made; the last one only for
     // its owner.
   } else if (auto made = services::MakeFolder(files_, folder_, 0700, services::Parents::Make); !made) {
@@ -140,7 +153,7 @@ void LevelKeeper::Write(const level::Level& level) {
 platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const fs::path& folder) {
   using platform::Error;
   using platform::Fail;
-  if (folder.empty()) return Fail(Error{"no level was kept: neither XDG_STATE_HOME nor HOME is set"});
+  if (folder.empty()) return Fail(Error{"no level was kept: " + NoStateFolderReason()});
   // The pair is written level file first; a level without its creature
   // file has no creatures.
   services::FileInfo info;

@@ -28,6 +28,10 @@ constexpr int64_t QuietTime = 2'000'000;
 // $XDG_STATE_HOME/mbkedit when that is an absolute path, otherwise
 // $HOME/.local/state/mbkedit; empty when neither can be known.
 std::filesystem::path StateFolder();
+// Why StateFolder is empty, in words: "neither XDG_STATE_HOME nor HOME is
+// set", or what is wrong with the value given ("HOME is 'home/u', not an
+// absolute path, and XDG_STATE_HOME is not set").
+std::string NoStateFolderReason();
 
 class LevelKeeper {
  public:

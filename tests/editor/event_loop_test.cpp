@@ -393,5 +393,61 @@ TEST_F(EventLoopTest, BRefusesANumberWithoutAPicture) {
   EXPECT_EQ(Pixel(200, 189), 15);
 }
 
+// A box that waits for a key reads no mouse: the clicks made while it is up
+// do nothing, now or after the key. Before the fix they were kept and
+// replayed: the second click chose the jellyfish (creature 3) or block 3 and
+// the third put it on a wall.
+struct WaitingBoxCase {
+  const char* name;
+  bool creatures;      // placing creatures, a MOMBAK at (4, 4)
+  char opening;        // the key that opens the box, or 0 for a click on (9, 9)
+  std::string ending;  // what is typed to end it
+  int16_t block;       // the current block afterwards
+};
+
+void PrintTo(const WaitingBoxCase& c, std::ostream* os) { *os << c.name; }
+
+class WaitingBoxTest : public EventLoopTest, public testing::WithParamInterface<WaitingBoxCase> {};
+
+TEST_P(WaitingBoxTest, ClicksMadeWhileItWaitsDoNothing) {
+  const WaitingBoxCase& c = GetParam();
+  ed.state.level.field.At(12, 12) = 1;  // a wall
+  if (c.creatures) {
+    host.Key('m');
+    RunPasses();
+    ed.state.level.creatures.count = 1;
+    ed.state.level.creatures.Record(1) = {true, 1, 4, 4};
+  }
+  editor::RedrawScreen(ed);
+  const level::Level before = ed.state.level;
+  if (c.opening != 0)
+    host.Key(c.opening);
+  else
+    ClickAt(CellCentre(9, 9));
+  host.Wait(10);
+  ClickAt({25, 194});
+  host.Wait(5);
+  ClickAt(CellCentre(12, 12));
+  host.Wait(5).Move(25, 194).Press(1);  // held as the box ends
+  host.Text(c.ending).Wait(5).Release();
+  RunPasses();
+  ASSERT_EQ(machine.mode, platform::VideoMode::Graphics);
+  EXPECT_EQ(ed.state.level.field.At(12, 12), 1) << "the wall stays";
+  EXPECT_TRUE(ed.state.level == before) << "the level changed";
+  EXPECT_EQ(ed.state.currentCreature, 1);
+  EXPECT_EQ(ed.state.currentBlock, c.block);
+  const Screen shown = Visible();
+  editor::RedrawScreen(ed);
+  EXPECT_TRUE(shown == Visible()) << "the screen is not the state's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, WaitingBoxTest,
+                         testing::Values(WaitingBoxCase{"SecondMombak", true, 0, "z", 1},
+                                         WaitingBoxCase{"SaveWithoutMombak", false, 's', "z", 1},
+                                         WaitingBoxCase{"BlockNumber", false, 'b', "5\r", 5}),
+                         [](const testing::TestParamInfo<WaitingBoxCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 }  // namespace
 }  // namespace editortest

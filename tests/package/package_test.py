@@ -3,8 +3,9 @@
 this build with CPack, checked (its name, its dependencies, its files,
 lintian, the desktop entry, the metadata, the manual pages), unpacked into a
 temporary root, and the unpacked mbkedit is run in a real window under a
-private Xvfb: start, paint, save, Q. The saved level is then checked by the
-unpacked mbklevel.
+private Xvfb: start, paint, save, Q; then started on the saved level file as
+a desktop opens it, saved again under another name. The saved level is then
+checked by the unpacked mbklevel.
 
 usage: package_test.py BUILD-DIR
 """
@@ -21,6 +22,7 @@ import drive  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOLS = ("cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian", "desktop-file-validate", "appstreamcli", "man",
+         "update-mime-database",
          "Xvfb", "xdotool", "import", "xdpyinfo")
 APP_ID = "org.mbkedit.mbkedit"
 
@@ -59,6 +61,7 @@ def check_files(root):
     usr = os.path.join(root, "usr")
     expected = ["bin/mbkedit", "bin/mbklevel", "share/man/man1/mbklevel.1.gz", "share/mbkedit/MAIN.PAL", "share/mbkedit/blocks10.blk", "share/mbkedit/scr13.FNT",
                 "share/mbkedit/mbklvls.doc", "share/applications/%s.desktop" % APP_ID,
+                "share/mime/packages/%s.xml" % APP_ID,
                 "share/metainfo/%s.metainfo.xml" % APP_ID, "share/icons/hicolor/scalable/apps/mbkedit.svg",
                 "share/man/man1/mbkedit.1.gz", "share/doc/mbkedit/copyright", "share/doc/mbkedit/changelog.gz"]
     expected += ["share/icons/hicolor/%dx%d/apps/mbkedit.png" % (s, s) for s in (16, 24, 32, 48, 64, 128, 256)]
@@ -85,6 +88,7 @@ def check_desktop_files(root):
     r = run("desktop-file-validate", os.path.join(share, "applications", APP_ID + ".desktop"))
     if r.returncode != 0 or r.stdout.strip():
         raise PackageFailure("desktop-file-validate: %s" % (r.stdout + r.stderr).strip())
+    check_mime_type(share)
     r = run("appstreamcli", "validate", "--no-net", os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"))
     if r.returncode != 0:
         raise PackageFailure("appstreamcli: %s" % (r.stdout + r.stderr).strip())
@@ -92,6 +96,26 @@ def check_desktop_files(root):
         r = run("man", "--warnings", "-l", page, env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
         if r.returncode != 0 or r.stderr.strip() or "NAME" not in r.stdout:
             raise PackageFailure("man %s: %s" % (os.path.basename(page), r.stderr.strip() or "no NAME section"))
+
+
+def check_mime_type(share):
+    """The level files' type is valid, found by the name *.lvl, and opened by
+    the desktop entry with the file it is given."""
+    entry = open(os.path.join(share, "applications", APP_ID + ".desktop")).read().splitlines()
+    if "MimeType=application/x-mombak-level;" not in entry or not any(
+            line.startswith("Exec=") and line.endswith(" %f") for line in entry):
+        raise PackageFailure("the desktop entry does not open a level file: %s" % entry)
+    with tempfile.TemporaryDirectory() as mime:
+        os.makedirs(os.path.join(mime, "packages"))
+        shutil.copy(os.path.join(share, "mime", "packages", APP_ID + ".xml"), os.path.join(mime, "packages"))
+        r = run("update-mime-database", "-V", mime)
+        if r.returncode != 0 or "rror" in r.stderr or "arning" in r.stderr:
+            raise PackageFailure("update-mime-database: %s" % (r.stdout + r.stderr).strip())
+        globs = open(os.path.join(mime, "globs2")).read()
+        if "application/x-mombak-level:*.lvl" not in globs:
+            raise PackageFailure("the MIME database has no *.lvl level type: %s" % globs)
+        if not os.path.isfile(os.path.join(mime, "application", "x-mombak-level.xml")):
+            raise PackageFailure("the MIME database has no application/x-mombak-level")
 
 
 def check_command_line(program):
@@ -107,6 +131,14 @@ def check_command_line(program):
         r = run(program, *bad, env=env)
         if r.returncode != 2 or "usage: mbkedit" not in r.stderr or len(r.stderr.splitlines()) != 2:
             raise PackageFailure("%s gave status %d and %r" % (" ".join(bad), r.returncode, r.stderr))
+    # A level file the editor's load refuses: one line, status 1, no window.
+    with tempfile.TemporaryDirectory() as folder:
+        damaged = os.path.join(folder, "damaged.lvl")
+        with open(damaged, "wb") as f:
+            f.write(bytes([21]) + bytes(492))
+        r = run(program, damaged, env=env)
+        if r.returncode != 1 or r.stderr != "mbkedit: %s: offset 0 holds 21, block number must be 0..20\n" % damaged:
+            raise PackageFailure("a damaged level file gave status %d and %r" % (r.returncode, r.stderr))
 
 
 def run_window(root, work):
@@ -131,13 +163,23 @@ def run_window(root, work):
             status = ed.end("q")
         finally:
             ed.kill()
+        if status != 0:
+            raise PackageFailure("Q ended the unpacked program with status %d" % status)
+        # Opened from the desktop: the level file given, its folder the level folder.
+        ed = drive.Editor(program, display, levels, os.path.join(work, "state"), level="pkg.lvl")
+        try:
+            ed.save(levels, "again")
+            status = ed.end("q")
+        finally:
+            ed.kill()
+        if status != 0:
+            raise PackageFailure("Q ended the program started on pkg.lvl with status %d" % status)
     finally:
         drive.stop_xvfb(xvfb)
-    if status != 0:
-        raise PackageFailure("Q ended the unpacked program with status %d" % status)
-    saved = drive.read(os.path.join(levels, "pkg.lvl")), drive.read(os.path.join(levels, "pkg.cre"))
-    if saved != drive.level_bytes():
-        raise PackageFailure("the level saved by the unpacked program is not the one painted")
+    for name in ("pkg", "again"):
+        saved = drive.read(os.path.join(levels, name + ".lvl")), drive.read(os.path.join(levels, name + ".cre"))
+        if saved != drive.level_bytes():
+            raise PackageFailure("the level saved as %s is not the one painted" % name)
     tool = os.path.join(root, "usr", "bin", "mbklevel")
     r = run(tool, "check", os.path.join(levels, "pkg.lvl"))
     if r.returncode != 0:

@@ -150,6 +150,43 @@ TEST(MouseDriver, ResetDropsThePathNotYetReported) {
   EXPECT_TRUE(Same(mouse.Read(), {320, 100, 0}));
 }
 
+TEST(MouseDriver, AfterDropUnreadNoPressOfTheWaitActs) {
+  MouseDriver mouse;
+  mouse.Reset(true);
+  // Two clicks made while the program read no mouse, then the button held
+  // down once more as the wait ends.
+  mouse.Moved(40, 190);
+  mouse.ButtonsChanged(1);
+  mouse.ButtonsChanged(0);
+  mouse.Moved(200, 60);
+  mouse.ButtonsChanged(1);
+  mouse.ButtonsChanged(0);
+  mouse.Moved(300, 80);
+  mouse.ButtonsChanged(1);
+  mouse.DropUnread();
+  EXPECT_TRUE(Same(mouse.Read(), {300, 80, 0})) << "the latest position, the held button up";
+  // A drag of the held button is a move without a button; its release
+  // changes nothing; the next press is seen as any press is.
+  mouse.Moved(310, 80);
+  EXPECT_TRUE(Same(mouse.Read(), {310, 80, 0}));
+  mouse.ButtonsChanged(0);
+  EXPECT_TRUE(Same(mouse.Read(), {310, 80, 0}));
+  mouse.ButtonsChanged(2);
+  EXPECT_TRUE(Same(mouse.Read(), {310, 80, 2}));
+  mouse.ButtonsChanged(3);
+  mouse.DropUnread();
+  mouse.ButtonsChanged(1);  // the right button let go, the left still held
+  mouse.ButtonsChanged(0);
+  mouse.ButtonsChanged(1);
+  EXPECT_TRUE(Same(mouse.Read(), {310, 80, 1})) << "a new press once each button was let go";
+  // Neither a reset nor a move by the program brings a dropped press back.
+  mouse.DropUnread();
+  mouse.SetPosition(100, 100);
+  EXPECT_EQ(mouse.Read().buttons, 0);
+  mouse.Reset(true);
+  EXPECT_EQ(mouse.Read().buttons, 0);
+}
+
 TEST(MouseDriver, ReleaseCountsRestartAtEachQuery) {
   MouseDriver mouse;
   mouse.Reset(true);

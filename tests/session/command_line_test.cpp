@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ const Case Cases[] = {
     {"ValueForAFlag", {"--resume=yes"}, {}, "--resume takes no value"},
     {"TrueForAFlag", {"--fullscreen=true"}, {}, "--fullscreen takes no value"},
     {"ValueForHelp", {"--help=1"}, {}, "--help takes no value"},
-    {"TwoFolders", {"a", "b"}, {}, "only one level folder can be given ('b' is a second one)"},
+    {"TwoFolders", {"a", "b"}, {}, "only one level folder or file can be given ('b' is a second one)"},
     {"SecondFolderAfterDoubleDash", {"a", "--", "-b"}, {}, "('-b' is a second one)"},
 };
 
@@ -95,14 +96,67 @@ TEST_P(CommandLine, ReadsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(LevelFolder, MustBeAnExistingFolder) {
+// The word after the options: a folder, or a level file whose folder the
+// run starts in with that level loaded; anything else is refused.
+TEST(StartPlace, AFolderOrALevelFile) {
   const auto root = std::filesystem::temp_directory_path() / ("mbk_cli_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root);
-  testsupport::WriteBytes(root / "file", {1});
+  std::filesystem::create_directories(root / "levels");
+  testsupport::Bytes grid(493, 0);
+  grid[0] = 12;
+  testsupport::WriteBytes(root / "levels" / "story.lvl", grid);
+  testsupport::WriteBytes(root / "levels" / "story.cre", {1, 0, 2, 0, 2, 0, 1, 0});
+  testsupport::WriteBytes(root / "levels" / "bare.LVL", grid);
+  testsupport::WriteBytes(root / "levels" / "my.level.lvl", grid);
+  testsupport::WriteBytes(root / "levels" / "notes.txt", {1});
+  testsupport::Bytes damaged = grid;
+  damaged[100] = 21;
+  testsupport::WriteBytes(root / "levels" / "damaged.lvl", damaged);
   services::PosixFileSystem files;
-  EXPECT_EQ(session::CheckLevelFolder(files, root), "");
-  EXPECT_NE(session::CheckLevelFolder(files, root / "missing").find("does not exist"), std::string::npos);
-  EXPECT_NE(session::CheckLevelFolder(files, root / "file").find("is not a folder"), std::string::npos);
+  const auto levels = root / "levels";
+  struct Case {
+    std::filesystem::path word;
+    bool resume;
+    std::filesystem::path folder;
+    std::optional<std::string> level;
+    std::string refusal;  // a part of it; empty when taken
+  };
+  const Case cases[] = {
+      {"", false, "", std::nullopt, ""},
+      {levels, false, levels, std::nullopt, ""},
+      {levels / "story.lvl", false, levels, "story", ""},
+      {levels / "bare.LVL", false, levels, "bare", ""},
+      {levels / "missing.lvl", false, "", std::nullopt, "missing.lvl' does not exist"},
+      {levels / "notes.txt", false, "", std::nullopt, "is neither a folder nor a level file (NAME.lvl)"},
+      {levels / "my.level.lvl", false, "", std::nullopt, "cannot be loaded: a level name is 1 to 42"},
+      {levels / "story.lvl", true, "", std::nullopt, "--resume and a level file cannot both be given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word.string());
+    session::Options options;
+    options.folder = c.word;
+    options.resume = c.resume;
+    const auto place = session::FindStartPlace(files, options);
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(place);
+      EXPECT_NE(place.error().message.find(c.refusal), std::string::npos) << place.error().message;
+      continue;
+    }
+    ASSERT_TRUE(place) << place.error().message;
+    EXPECT_EQ(place->folder, c.folder);
+    EXPECT_EQ(place->level, c.level);
+  }
+
+  // The level given is loaded whole, through the editor's checks.
+  const auto story = session::LoadStartLevel(files, {levels, "story"});
+  ASSERT_TRUE(story) << story.error().message;
+  EXPECT_EQ(story->field.At(2, 2), 12);
+  EXPECT_EQ(story->creatures.count, 1);
+  const auto bare = session::LoadStartLevel(files, {levels, "bare"});
+  ASSERT_TRUE(bare) << bare.error().message;
+  EXPECT_EQ(bare->creatures.count, 0) << "no creature file: no creatures";
+  const auto refused = session::LoadStartLevel(files, {levels, "damaged"});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("damaged.lvl: offset 100"), std::string::npos) << refused.error().message;
   std::filesystem::remove_all(root);
 }
 

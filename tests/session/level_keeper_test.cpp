@@ -452,6 +452,45 @@ TEST(StateFolder, FollowsXdgStateHomeThenHome) {
   set("HOME", oldHome ? oldHome->c_str() : nullptr);
 }
 
+// Without a state folder the message says what is wrong with the values.
+TEST(StateFolder, ItsAbsenceIsToldByWhatIsWrong) {
+  struct Case {
+    const char* state;
+    const char* home;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "neither XDG_STATE_HOME nor HOME is set"},
+      {"", "", "neither XDG_STATE_HOME nor HOME is set"},
+      {nullptr, "home/u", "HOME is 'home/u', not an absolute path, and XDG_STATE_HOME is not set"},
+      {"st", "home/u", "HOME is 'home/u', not an absolute path, and XDG_STATE_HOME is 'st', not an absolute path"},
+      {"st", nullptr, "HOME is not set, and XDG_STATE_HOME is 'st', not an absolute path"},
+  };
+  const char* savedState = std::getenv("XDG_STATE_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::optional<std::string> oldState = savedState ? std::optional<std::string>(savedState) : std::nullopt;
+  const std::optional<std::string> oldHome = savedHome ? std::optional<std::string>(savedHome) : std::nullopt;
+  const auto set = [](const char* name, const char* value) {
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  };
+  services::PosixFileSystem files;
+  for (const Case& c : cases) {
+    set("XDG_STATE_HOME", c.state);
+    set("HOME", c.home);
+    ASSERT_EQ(session::StateFolder(), fs::path());
+    EXPECT_EQ(session::NoStateFolderReason(), c.reason);
+    const auto kept = session::ReadKeptLevel(files, session::StateFolder());
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.error().message, std::string("no level was kept: ") + c.reason);
+  }
+  set("XDG_STATE_HOME", oldState ? oldState->c_str() : nullptr);
+  set("HOME", oldHome ? oldHome->c_str() : nullptr);
+}
+
 // An ending signal is only noted; the next poll keeps the level and ends
 // the process by that signal, so the status is the one the signal gives.
 class EndingSignal : public LevelKeeping, public ::testing::WithParamInterface<int> {};

@@ -223,11 +223,14 @@ def cell_centre(c, r):
 
 
 class Editor(Window):
-    """One run of mbkedit at scale 2 in `folder`, keeping its level in
-    `state`; its standard error goes to a file beside the folder."""
+    """One run of mbkedit at scale 2 in `folder` (with its file `level`
+    loaded, when given), keeping its level in `state`; its standard error
+    goes to a file beside the folder."""
 
-    def __init__(self, program, display, folder, state, *options):
-        super().__init__([program, "--scale", "2", *options, folder], display, env={"XDG_STATE_HOME": state},
+    def __init__(self, program, display, folder, state, *options, level=None):
+        # Started with a level file of the folder, the editor opens it there.
+        start = os.path.join(folder, level) if level else folder
+        super().__init__([program, "--scale", "2", *options, start], display, env={"XDG_STATE_HOME": state},
                          stderr=os.path.join(folder, "..", os.path.basename(folder) + ".stderr"))
         # The editor screen is up once the grid's lines are drawn.
         self.wait_until("the editor screen", lambda: len(set(self.cell(5, 5))) > 1)
