@@ -13,11 +13,12 @@ namespace mbklevel {
 int RunImport(std::span<const std::string> args, Context& io) {
   std::optional<std::string> output;
   std::string formatName;
-  bool force = false;
+  bool force = false, strict = false;
   session::CommandLine line;
   line.Text("-o,--output", output);
   line.Choice("--format", formatName, {"tmx", "tmj", "json"});
   line.Flag("--force", force);
+  line.Flag("--strict", strict);
   const auto parsed = line.Parse(args);
   if (parsed.names.size() != 1) throw UsageError("import takes one map");
   if (!output) throw UsageError("import needs -o NAME, the level to write");
@@ -49,11 +50,12 @@ int RunImport(std::span<const std::string> args, Context& io) {
     io.err << "mbklevel: " << shown << ": " << map.error().message << "\n";
     return Failed;
   }
-  auto level = LevelFromMap(*map);
-  if (!level) {
-    io.err << "mbklevel: " << shown << ": " << level.error().message << "\n";
+  auto read = LevelFromMap(*map, strict ? Placement::Strict : Placement::Forgiving);
+  if (!read) {
+    io.err << "mbklevel: " << shown << ": " << read.error().message << "\n";
     return Failed;
   }
+  const level::Level& level = read->level;
 
   const LevelName name = NameLevel(*output);
   if (!force) {
@@ -68,10 +70,12 @@ int RunImport(std::span<const std::string> args, Context& io) {
       }
     }
   }
-  if (auto saved = level::SaveLevelPair(io.files, name.folder, name.base, *level); !saved) {
+  if (auto saved = level::SaveLevelPair(io.files, name.folder, name.base, level); !saved) {
     io.err << "mbklevel: " << Shown(name.folder / saved.error().file) << ": " << saved.error().reason << "\n";
     return Failed;
   }
+  // Told once the pair is written: a refused import moved nothing.
+  for (const std::string& note : read->notes) io.err << "mbklevel: " << shown << ": " << note << "\n";
   return Success;
 }
 

@@ -68,11 +68,26 @@ platform::Result<TiledMap> ReadTmx(const std::string& text, const std::filesyste
 platform::Result<TiledMap> ReadTmj(const std::string& text, const std::filesystem::path& folder,
                                    services::FileSystem& files);
 
+// How the import takes creatures that Tiled's free editing leaves between
+// cells, or MOMBAK anywhere but first: moved, each with a note, or refused.
+enum class Placement { Forgiving, Strict };
+
+// A level read from a map, and one line for each creature that was moved to
+// make it one ("moved MOMBAK from x 68.75, y 60 to column 9, row 7").
+struct MapLevel {
+  level::Level level;
+  std::vector<std::string> notes;
+};
+
 // The level a map describes, with the editor's checks: 29 x 17 tiles of
 // 10 x 10, not infinite; no flipped or rotated tile; every tile one of the
 // 21 blocks (GID 0, Tiled's eraser, is block 0), found by the tileset's
-// name; every object a creature tile on the 10-pixel grid; at most 15
-// creatures, MOMBAK first and only once.
-platform::Result<level::Level> LevelFromMap(const TiledMap& map);
+// name; every object a 10 x 10, unturned creature tile whose centre lies on
+// the field; at most 15 creatures, one MOMBAK. An object off the 10-pixel
+// grid goes to the cell that holds its centre, and MOMBAK goes first, the
+// others keeping their order; with Placement::Strict both are refused.
+// Every place a message names is told as Tiled shows it (a tile's x and y
+// from 0, an object's pixels) and as the game counts (column, row).
+platform::Result<MapLevel> LevelFromMap(const TiledMap& map, Placement placement = Placement::Forgiving);
 
 }  // namespace mbklevel

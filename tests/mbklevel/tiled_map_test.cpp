@@ -26,15 +26,25 @@ using testsupport::RandomLevel;
 
 class TiledMapTest : public ToolFixture {
  protected:
-  platform::Result<level::Level> FromTmx(const std::string& text) {
+  platform::Result<mbklevel::MapLevel> ReadLevel(const std::string& text, mbklevel::Placement placement) {
     auto map = ReadTmx(text, work, files);
     if (!map) return platform::Fail(map.error());
-    return LevelFromMap(*map);
+    return LevelFromMap(*map, placement);
+  }
+  // A map the strict import takes, which no forgiving one needs to change.
+  platform::Result<level::Level> FromTmx(const std::string& text) {
+    auto strict = ReadLevel(text, mbklevel::Placement::Strict);
+    if (!strict) return platform::Fail(strict.error());
+    auto forgiving = ReadLevel(text, mbklevel::Placement::Forgiving);
+    EXPECT_TRUE(forgiving && forgiving->level == strict->level && forgiving->notes.empty());
+    return strict->level;
   }
   platform::Result<level::Level> FromTmj(const std::string& text) {
     auto map = ReadTmj(text, work, files);
     if (!map) return platform::Fail(map.error());
-    return LevelFromMap(*map);
+    auto read = LevelFromMap(*map, mbklevel::Placement::Strict);
+    if (!read) return platform::Fail(read.error());
+    return read->level;
   }
 };
 
@@ -231,16 +241,16 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
        "the map is isometric, must be orthogonal"},
       {"flipped horizontally",
        [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n2147483649,"); },
-       "the tile at column 2, row 2 is flipped or rotated"},
+       "the tile at x 0, y 0 (column 2, row 2) is flipped or rotated"},
       {"turned (diagonal bit)",
        [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n536870913,"); },
-       "the tile at column 2, row 2 is flipped or rotated"},
+       "the tile at x 0, y 0 (column 2, row 2) is flipped or rotated"},
       {"a creature tile in the grid",
        [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n22,"); },
-       "the tile at column 2, row 2 (GID 22) is not one of the 21 blocks"},
+       "the tile (GID 22) at x 0, y 0 (column 2, row 2) is not one of the 21 blocks"},
       {"a GID past every tileset",
        [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n29,"); },
-       "(GID 29) is not one of the 21 blocks"},
+       "the tile (GID 29) at x 0, y 0 (column 2, row 2) is not one of the 21 blocks"},
       {"a short layer", [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n"); },
        "with 492 tiles, must be 29 x 17 with 493"},
       {"zstd",
@@ -255,39 +265,39 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
        "the map has no tile layer"},
       {"an object without a tile",
        [&](auto t) { return Objects(t, mombak + "<object id=\"2\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>"); },
-       "object 2 has no tile"},
+       "object 2 at x 40, y 40 (column 6, row 6) has no tile"},
       {"an object between cells",
        [&](auto t) {
          return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"45\" y=\"40\" width=\"10\" height=\"10\"/>");
        },
-       "object 2 is off the 10-pixel grid"},
+       "object 2 is off the 10-pixel grid, at x 45, y 40 (column 7, row 5), where its centre lies"},
       {"a scaled object",
        [&](auto t) {
          return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"20\" height=\"20\"/>");
        },
-       "object 2 is off the 10-pixel grid"},
+       "object 2 at x 40, y 40 (column 7, row 5) is 20 x 20 pixels, must be 10 x 10"},
       {"a turned object",
        [&](auto t) {
          return Objects(
              t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"10\" height=\"10\" rotation=\"90\"/>");
        },
-       "object 2 is off the 10-pixel grid"},
+       "object 2 at x 40, y 40 (column 6, row 5) is turned 90 degrees"},
       {"an object above the field",
        [&](auto t) {
          return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"0\" width=\"10\" height=\"10\"/>");
        },
-       "object 2 lies outside the field"},
+       "object 2 lies outside the field, at x 40, y 0 (column 6, row 1); the field is columns 2..30, rows 2..18"},
       {"a flipped creature",
        [&](auto t) {
          return Objects(t,
                         mombak + "<object id=\"2\" gid=\"2147483671\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>");
        },
-       "object 2 is flipped or rotated"},
+       "object 2 at x 40, y 40 (column 6, row 5) is flipped or rotated"},
       {"a block as an object",
        [&](auto t) {
          return Objects(t, mombak + "<object id=\"2\" gid=\"5\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>");
        },
-       "object 2 (GID 5) is not one of the 7 creatures"},
+       "object 2 (GID 5) at x 40, y 40 (column 6, row 5) is not one of the 7 creatures"},
       {"sixteen creatures",
        [&](auto t) {
          std::string objects = mombak;
@@ -298,9 +308,10 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
       {"no creatures", [&](auto t) { return Objects(t, ""); }, "no MOMBAK"},
       {"enemies only", [&](auto t) { return Objects(t, imp); }, "no MOMBAK"},
       {"MOMBAK second", [&](auto t) { return Objects(t, imp + Replace(mombak, "id=\"1\"", "id=\"3\"")); },
-       "object 3 is MOMBAK, who must be the first creature"},
+       "object 3 at x 0, y 10 (column 2, row 2) is MOMBAK, who must be the first creature"},
       {"a second MOMBAK", [&](auto t) { return Objects(t, mombak + Replace(mombak, "id=\"1\"", "id=\"2\"")); },
-       "object 2 is a second MOMBAK (the first is object 1)"},
+       "object 2 at x 0, y 10 (column 2, row 2) is a second MOMBAK; the first is object 1 at x 0, y 10 (column 2, row "
+       "2)"},
   };
   const std::string tmx = mbklevel::WriteTmx(SampleLevel(), Images);
   for (const Refusal& c : cases) {
@@ -308,6 +319,88 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
     ASSERT_FALSE(result) << c.what;
     EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.what << ": " << result.error().message;
   }
+}
+
+// What Tiled writes after ordinary editing: a creature dragged with
+// snapping off lands between cells, and MOMBAK placed again becomes the last
+// object. Each goes to the cell of its centre (a tile object's y is its
+// bottom edge), MOMBAK first; --strict refuses both.
+TEST_F(TiledMapTest, CreaturesBetweenCellsAndMombakAnywhereAreMovedAndTold) {
+  const auto object = [](int id, int gid, const std::string& x, const std::string& y) {
+    return "<object id=\"" + std::to_string(id) + "\" gid=\"" + std::to_string(gid) + "\" x=\"" + x + "\" y=\"" + y +
+           "\" width=\"10\" height=\"10\"/>";
+  };
+  struct Forgiven {
+    const char* what;
+    std::string objects;
+    std::vector<level::CreatureRecord> records;
+    std::vector<std::string> notes;
+    const char* strictRefusal;
+  };
+  const Forgiven cases[] = {
+      {"MOMBAK dragged",
+       object(1, 22, "68.75", "60"),
+       {{true, 1, 9, 7}},
+       {"moved MOMBAK from x 68.75, y 60 to column 9, row 7"},
+       "object 1 is off the 10-pixel grid, at x 68.75, y 60 (column 9, row 7), where its centre lies"},
+      {"a centre on a cell's left and top edges, and just short of the next cell",
+       object(1, 22, "65", "45") + object(2, 23, "44.99", "50.01"),
+       {{true, 1, 9, 6}, {true, 2, 6, 6}},
+       {"moved MOMBAK from x 65, y 45 to column 9, row 6", "moved imp from x 44.99, y 50.01 to column 6, row 6"},
+       "object 1 is off the 10-pixel grid"},
+      {"MOMBAK placed again, last",
+       object(2, 23, "40", "40") + object(3, 28, "280", "170") + object(7, 22, "0", "10"),
+       {{true, 1, 2, 2}, {true, 2, 6, 5}, {true, 7, 30, 18}},
+       {"moved MOMBAK at x 0, y 10 (column 2, row 2) from place 3 of the object list to the first, where the game "
+        "looks for him"},
+       "object 7 at x 0, y 10 (column 2, row 2) is MOMBAK, who must be the first creature"},
+      {"both at once, in the field's last cell",
+       object(2, 23, "40", "40") + object(7, 22, "283.5", "174.9"),
+       {{true, 1, 30, 18}, {true, 2, 6, 5}},
+       {"moved MOMBAK from x 283.5, y 174.9 to column 30, row 18",
+        "moved MOMBAK at x 283.5, y 174.9 (column 30, row 18) from place 2 of the object list to the first, where "
+        "the game looks for him"},
+       "object 7 is off the 10-pixel grid"},
+  };
+  const std::string tmx = mbklevel::WriteTmx(SampleLevel(), Images);
+  for (const Forgiven& c : cases) {
+    const std::string text = Objects(tmx, c.objects);
+    auto read = ReadLevel(text, mbklevel::Placement::Forgiving);
+    ASSERT_TRUE(read) << c.what << ": " << read.error().message;
+    EXPECT_EQ(read->notes, c.notes) << c.what;
+    level::Level expected = SampleLevel();
+    expected.creatures = {};
+    expected.creatures.count = static_cast<int16_t>(c.records.size());
+    for (size_t k = 0; k < c.records.size(); ++k) expected.creatures.Record(static_cast<int>(k) + 1) = c.records[k];
+    EXPECT_EQ(read->level, expected) << c.what;
+    auto strict = ReadLevel(text, mbklevel::Placement::Strict);
+    ASSERT_FALSE(strict) << c.what;
+    EXPECT_NE(strict.error().message.find(c.strictRefusal), std::string::npos)
+        << c.what << ": " << strict.error().message;
+  }
+}
+
+TEST_F(TiledMapTest, ImportTellsEachMoveOnALineAndStrictWritesNothing) {
+  const std::string objects =
+      "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>"
+      "<object id=\"3\" gid=\"22\" x=\"68.75\" y=\"60\" width=\"10\" height=\"10\"/>";
+  const std::string tmx = Objects(mbklevel::WriteTmx(SampleLevel(), Images), objects);
+  testsupport::WriteBytes(work / "edited.tmx", Bytes(tmx.begin(), tmx.end()));
+  const ToolRun strict = Tool({"import", At("edited.tmx"), "-o", At("edited"), "--strict"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "mbklevel: " + At("edited.tmx") +
+                            ": object 3 is off the 10-pixel grid, at x 68.75, y 60 (column 9, row 7), where its "
+                            "centre lies; without --strict it is moved to that cell\n");
+  EXPECT_EQ(testsupport::NamesIn(work), std::set<std::string>{"edited.tmx"});
+
+  const ToolRun forgiving = Tool({"import", At("edited.tmx"), "-o", At("edited")});
+  ASSERT_EQ(forgiving.status, 0) << forgiving.err;
+  EXPECT_EQ(forgiving.err, "mbklevel: " + At("edited.tmx") + ": moved MOMBAK from x 68.75, y 60 to column 9, row 7\n" +
+                               "mbklevel: " + At("edited.tmx") +
+                               ": moved MOMBAK at x 68.75, y 60 (column 9, row 7) from place 2 of the object list to "
+                               "the first, where the game looks for him\n");
+  // MOMBAK first, then the imp: the pair the editor would have saved.
+  EXPECT_EQ(testsupport::ReadBytes(work / "edited.cre"), (Bytes{2, 0, 9, 0, 7, 0, 1, 0, 6, 0, 5, 0, 2, 0}));
 }
 
 TEST_F(TiledMapTest, BrokenFilesAreRefusedNotCrashedOn) {

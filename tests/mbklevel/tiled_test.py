@@ -7,8 +7,10 @@ the original pair byte for byte; Tiled's own base64 (zlib, gzip) layer data
 and external .tsx tilesets at other first GIDs are read back the same way;
 tmxrasterizer of an exported map must show the pixels of mbklevel render
 --view test --scale 1 everywhere but the empty cells (block 0), which the
-test view leaves grey and Tiled fills with block 0's picture; and the small
-fixtures are refused with nothing written.
+test view leaves grey and Tiled fills with block 0's picture; a map edited
+in Tiled as a user edits it (MOMBAK dragged off the grid and placed again)
+imports with a note a move, and --strict refuses it; and the small fixtures
+are refused with nothing written.
 
 Usage: tiled_test.py MBKLEVEL FIXTURES WORKDIR. Exits 77 (skipped) when
 tiled, tmxrasterizer or ImageMagick's convert is not installed.
@@ -229,11 +231,67 @@ for base in ("corners15", "all_blocks_rows", "random0"):
     except (RuntimeError, subprocess.CalledProcessError) as e:
         fail(f"{base} rasterized: {e}")
 
+# The edits a user makes in Tiled, made by Tiled itself: an extension in
+# the test's own HOME edits the map that Tiled's TMX reader read (MOMBAK
+# dragged with snapping off to x 68.75, y 60, then deleted and placed again,
+# so that he is the last object), and Tiled's TMX writer writes it (a map
+# being exported is read-only to a script, so the edit is made as it is
+# read). The import moves him back into the grid and to the front, says so,
+# and gives the pair the editor would have saved; --strict refuses the map
+# with nothing written.
+EDIT_EXTENSION = r"""
+tiled.registerMapFormat("edited", {
+  name: "A map as a user edited it (*.edited)",
+  extension: "edited",
+  read: function (fileName) {
+    const map = tiled.mapFormat("tmx").read(fileName);
+    for (let i = 0; i < map.layerCount; ++i) {
+      const group = map.layerAt(i);
+      if (!group.isObjectLayer) continue;
+      const mombak = group.objects.filter(o => o.tile && o.tile.tileset.name == "creatures" && o.tile.id == 0)[0];
+      mombak.x = 68.75;
+      mombak.y = 60;
+      group.removeObject(mombak);
+      group.addObject(mombak);
+    }
+    return map;
+  },
+});
+"""
+extensions = os.path.join(runtime, ".config", "tiled", "extensions")
+os.makedirs(extensions, exist_ok=True)
+with open(os.path.join(extensions, "edited.js"), "w") as f:
+    f.write(EDIT_EXTENSION)
+cells, creatures = levels["corners15"]
+try:
+    shutil.copy(os.path.join(WORK, "corners15.tmx"), os.path.join(WORK, "corners15.edited"))
+    tiled_export("corners15.edited", "corners15_edited.tmx", "tmx")
+    written = read("corners15_edited.tmx").decode()
+    objects = re.findall(r"<object [^>]*>", written)
+    if 'x="68.75"' not in objects[-1] or 'gid="22"' not in objects[-1]:
+        fail(f"Tiled's edit did not leave MOMBAK last at x 68.75: {objects}")
+    before = set(os.listdir(WORK))
+    strict = run(MBKLEVEL, "import", "corners15_edited.tmx", "-o", "edited", "--strict", expect=1)
+    if "is off the 10-pixel grid, at x 68.75, y 60 (column 9, row 7)" not in strict.stderr:
+        fail(f"--strict on Tiled's edit: {strict.stderr.strip()}")
+    if set(os.listdir(WORK)) != before:
+        fail("--strict wrote files")
+    forgiving = run(MBKLEVEL, "import", "corners15_edited.tmx", "-o", "edited")
+    notes = forgiving.stderr.strip().split("\n")
+    if len(notes) != 2 or not notes[0].endswith("moved MOMBAK from x 68.75, y 60 to column 9, row 7") or \
+            f"from place {len(creatures)} of the object list to the first" not in notes[1]:
+        fail(f"the notes of the import: {notes}")
+    write_pair("edited_expected", cells, [(9, 7, 1)] + creatures[1:])
+    same_pair("edited_expected", "edited", "MOMBAK moved and placed again in Tiled")
+except (RuntimeError, IndexError) as e:
+    fail(f"Tiled's edit: {e}")
+print("MOMBAK dragged off the grid and placed again in Tiled, imported with notes")
+
 refusals = {
     "flipped.tmx": "is flipped or rotated",
     "wide.tmx": "the map is 30 x 17 tiles, must be 29 x 17",
-    "untiled_object.tmx": "object 2 has no tile",
-    "second_mombak.tmx": "object 2 is a second MOMBAK",
+    "untiled_object.tmx": "object 2 at x 20, y 30 (column 4, row 5) has no tile",
+    "second_mombak.tmx": "object 2 at x 50, y 50 (column 7, row 6) is a second MOMBAK",
 }
 for fixture, expected in refusals.items():
     before = set(os.listdir(WORK))
