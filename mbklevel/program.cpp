@@ -1,4 +1,5 @@
 // The command table, the help texts and the dispatch of the level tool.
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string_view>
@@ -158,19 +159,46 @@ constexpr const char* ImportHelp =
     "                      standard input)\n"
     "  -h, --help          this text\n";
 
-constexpr std::array<CommandInfo, 5> Table = {{
+constexpr const char* TiledExtensionHelp =
+    "usage: mbklevel tiled-extension [--install [--to FOLDER]]\n"
+    "\n"
+    "The Tiled extension mbk-format.js adds the map format \"MOMBAK level (*.lvl)\"\n"
+    "to Tiled: File > Open reads NAME.lvl with the NAME.cre beside it as the map\n"
+    "export writes, and saving as a .lvl writes the pair with the checks of import\n"
+    "(a map the editor could not hold is refused with Tiled's error, nothing\n"
+    "written). It also works on Tiled's command line:\n"
+    "  tiled --export-map tmx story.lvl story.tmx\n"
+    "  tiled --export-map mbk story.tmx story.lvl\n"
+    "\n"
+    "Without options, prints where the extension is installed with the program.\n"
+    "With --install, copies it with the tilesets its maps use (mombak-blocks.tsx,\n"
+    "mombak-creatures.tsx and their pictures) into the folder mbkedit/ of Tiled's\n"
+    "extensions ($XDG_CONFIG_HOME/tiled/extensions, or ~/.config/tiled/extensions),\n"
+    "made when missing; Tiled loads it at its next start. Run it again after an\n"
+    "upgrade.\n"
+    "\n"
+    "Options:\n"
+    "  --install      put the extension where Tiled looks for it\n"
+    "  --to FOLDER    with --install: this folder instead\n"
+    "  -h, --help     this text\n";
+
+constexpr std::array<CommandInfo, 6> Table = {{
     {"check", "every problem of each level, with file, byte offset and value", CheckHelp, RunCheck},
     {"render", "a PNG of each level as the test view or the editor shows it", RenderHelp, RunRender},
     {"show", "the grid as text with a legend, and the creature table", ShowHelp, RunShow},
     {"export", "a level as a Tiled map (TMX, TMJ/JSON) or a CSV grid", ExportHelp, RunExport},
     {"import", "a Tiled map back to a level pair, with the editor's checks", ImportHelp, RunImport},
+    {"tiled-extension", "the Tiled extension that opens and saves levels in Tiled", TiledExtensionHelp,
+     RunTiledExtension},
 }};
 
 void PrintOverview(std::ostream& out) {
   out << Overview;
+  size_t width = 0;
+  for (const CommandInfo& command : Table) width = std::max(width, std::string_view(command.name).size() + 2);
   for (const CommandInfo& command : Table) {
     std::string name = command.name;
-    name.resize(8, ' ');
+    name.resize(width, ' ');
     out << "  " << name << command.summary << "\n";
   }
   out << "\nOptions:\n  -h, --help     this text\n  -v, --version  the version and the commit it was built from\n"

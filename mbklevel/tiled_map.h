@@ -7,6 +7,7 @@
 // record order, its bottom-left corner at ((column - 2) x 10, (row - 1) x 10).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,26 @@ constexpr uint32_t CreaturesFirstGid = BlocksFirstGid + level::BlockCount;  // 2
 struct TilesetImages {
   std::string blocks, creatures;
 };
+
+// What each tile of the two tilesets says to a Tiled user and to a script:
+// its name (the block's text, shortened) and its type, kept as Tiled 1.8
+// keeps a tile's class ("wall", "item", "teleporter", "mombak", "enemy"...).
+struct TileInfo {
+  std::string name, type;
+};
+TileInfo BlockTile(int block);
+TileInfo CreatureTile(int type);
+
+// The sides a block joins as a wall, in the order of Tiled's edge Wang ids:
+// top, right, bottom, left, 1 where the piece has an arm. The pieces of the
+// editor's joining (its BorderShapeTable) and no other block have arms.
+std::array<int, 4> WallJoins(int block);
+
+enum class TilesetKind { Blocks, Creatures };
+// A tileset as a file of its own (.tsx): its picture, every tile named and
+// typed, and in the blocks the edge Wang set "walls", so that Tiled's
+// terrain brush joins walls as painting with shift does.
+std::string WriteTsx(TilesetKind kind, const std::string& image);
 
 std::string WriteTmx(const level::Level& level, const TilesetImages& images);
 std::string WriteTmj(const level::Level& level, const TilesetImages& images);

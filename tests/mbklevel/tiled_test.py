@@ -287,6 +287,88 @@ except (RuntimeError, IndexError) as e:
     fail(f"Tiled's edit: {e}")
 print("MOMBAK dragged off the grid and placed again in Tiled, imported with notes")
 
+# The extension: installed where Tiled looks (the test's HOME), it opens a
+# .lvl as the map mbklevel export writes and saves a map as the pair, both
+# through Tiled's command line.
+run(MBKLEVEL, "tiled-extension", "--install")
+installed = os.path.join(extensions, "mbkedit")
+for name in ("mbk-format.js", "mombak-blocks.tsx", "mombak-blocks.png", "mombak-creatures.tsx", "mombak-creatures.png"):
+    if not os.path.isfile(os.path.join(installed, name)):
+        fail(f"tiled-extension --install wrote no {name}")
+
+
+def objects_and_layer(tmx):
+    text = read(tmx).decode()
+    objects = [(o.get("name"), o.get("gid"), o.get("x"), o.get("y"))
+               for o in (dict(re.findall(r'(\w+)="([^"]*)"', m)) for m in re.findall(r"<object [^>]*>", text))]
+    return objects, re.search(r"<data encoding=\"csv\">(.*?)</data>", text, flags=re.S).group(1).strip()
+
+
+for base in levels:
+    try:
+        tiled_export(base + ".lvl", base + "_ext.tmx", "tmx")
+        if objects_and_layer(base + "_ext.tmx") != objects_and_layer(base + ".tmx"):
+            fail(f"{base}: the extension's map differs from mbklevel export's")
+        run(MBKLEVEL, "import", base + "_ext.tmx", "-o", base + "_ext")
+        same_pair(base, base + "_ext", f"{base} opened by the extension")
+        for source in (base + ".tmx", base + "_tiled.json"):
+            saved = source.replace(".", "_") + "_saved"
+            tiled_export(source, saved + ".lvl", "mbk")
+            same_pair(base, saved, f"{source} saved by the extension")
+    except RuntimeError as e:
+        fail(f"{base} through the extension: {e}")
+print(f"{len(levels)} levels opened and saved by the extension byte for byte")
+
+# Saving what the import forgives: MOMBAK off the grid and last.
+try:
+    result = run("tiled", "--export-map", "mbk", "corners15_edited.tmx", "edited_saved.lvl")
+    same_pair("edited_expected", "edited_saved", "Tiled's edit saved by the extension")
+    if "moved MOMBAK from x 68.75, y 60 to column 9, row 7" not in result.stderr:
+        fail(f"the extension told no move: {result.stderr.strip()}")
+except RuntimeError as e:
+    fail(f"the edit saved by the extension: {e}")
+
+# What the editor could not hold is refused by the extension in the words of
+# mbklevel import, and nothing is written, not even a hidden file.
+template = read("corners15.tmx").decode()
+mombak_object = re.search(r"<object id=\"1\"[^>]*/>", template).group(0)
+last_object = re.findall(r"<object [^>]*/>", template)[-1]
+refused_maps = {
+    "wide": template.replace('width="29" height="17" tilewidth', 'width="30" height="17" tilewidth'),
+    "flipped": re.sub(r'(<data encoding="csv">\n)(\d+)', lambda m: m.group(1) + str(int(m.group(2)) | 0x80000000),
+                      template),
+    "second_mombak": template.replace(mombak_object, mombak_object + mombak_object.replace('id="1"', 'id="99"')
+                                      .replace('x="0" y="10"', 'x="50" y="50"')).replace(last_object, ""),
+    "no_mombak": template.replace(mombak_object, ""),
+    "rectangle": template.replace(mombak_object, mombak_object + '<object id="99" x="20" y="30" width="10" height="10"/>')
+                         .replace(last_object, ""),
+    "sixteen": template.replace(mombak_object, mombak_object + mombak_object.replace('id="1" name="MOMBAK" gid="22"',
+                                                                                     'id="99" name="imp" gid="23"')),
+}
+for name, text in refused_maps.items():
+    with open(os.path.join(WORK, f"refused_{name}.tmx"), "w") as f:
+        f.write(text)
+    theirs = run(MBKLEVEL, "import", f"refused_{name}.tmx", "-o", "unused", expect=1).stderr.strip()
+    reason = theirs.split(f"refused_{name}.tmx: ", 1)[1]
+    before = set(os.listdir(WORK))
+    result = run("tiled", "--export-map", "mbk", f"refused_{name}.tmx", "refused.lvl", expect=1)
+    if f"mbk-format: refused.lvl: {reason}" not in result.stderr:
+        fail(f"{name}: the extension said {result.stderr.strip()!r}, mbklevel import {reason!r}")
+    if set(os.listdir(WORK)) != before:
+        fail(f"{name}: the extension wrote {sorted(set(os.listdir(WORK)) - before)}")
+print(f"{len(refused_maps)} maps refused by the extension as by mbklevel import, nothing written")
+
+# A damaged level is not opened; Tiled says why and writes nothing.
+write_pair("damaged", [21] + [0] * (CELLS - 1), [(2, 2, 1)])
+write_pair("no_table", [0] * CELLS, [])
+os.remove(os.path.join(WORK, "no_table.cre"))
+for base, expected in (("damaged", "damaged.lvl: offset 0 holds 21, block number must be 0..20"),
+                       ("no_table", "there is no creature file")):
+    result = run("tiled", "--export-map", "tmx", base + ".lvl", base + "_opened.tmx", expect=1)
+    if expected not in result.stderr or os.path.exists(os.path.join(WORK, base + "_opened.tmx")):
+        fail(f"{base}.lvl opened: {result.stderr.strip()!r}")
+print("damaged pairs refused by the extension")
+
 refusals = {
     "flipped.tmx": "is flipped or rotated",
     "wide.tmx": "the map is 30 x 17 tiles, must be 29 x 17",
