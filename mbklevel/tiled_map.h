@@ -1,7 +1,8 @@
 // A level as a Tiled map and back. The map is orthogonal, 29 x 17 tiles
 // of 10 x 10, not infinite, with two tilesets embedded: "blocks" (first
 // GID 1, the 21 block pictures in a strip) and "creatures" (first GID 22,
-// the first picture of each of the 7 types, colour 0 transparent); a tile
+// the first picture of each of the 7 types, colour 0 transparent), each
+// tile named and typed, the blocks with the Wang set "walls"; a tile
 // layer "blocks" (GID = block + 1, in the order of the level file's bytes)
 // and an object group "creatures" of one tile object per creature in
 // record order, its bottom-left corner at ((column - 2) x 10, (row - 1) x 10).

@@ -7,9 +7,14 @@
 #include <zlib.h>
 
 #include <functional>
+#include <map>
+#include <pugixml.hpp>
 #include <random>
 #include <regex>
+#include <set>
+#include <sstream>
 
+#include "editor/painting.h"
 #include "tests/mbklevel/tool_support.h"
 #include "tests/support/random_level.h"
 
@@ -491,6 +496,93 @@ TEST_F(TiledMapTest, TheTilesetStripsHoldThePicturesInPaletteColours) {
   EXPECT_EQ(creatures->colourMap[3], 0) << "colour 0 must be transparent";
 }
 
+// The arms of each wall piece, as the joining of walls painted with shift
+// gives them: block, then up, right, down, left.
+TEST_F(TiledMapTest, TheWangSetWallsJoinsEachPieceAsPaintingWithShiftDoes) {
+  const std::map<int, std::array<int, 4>> joins = {
+      {1, {0, 1, 0, 1}}, {2, {1, 0, 1, 0}},  {3, {1, 1, 1, 1}},  {4, {1, 1, 0, 1}},
+      {5, {0, 1, 1, 1}}, {6, {1, 0, 1, 1}},  {7, {1, 1, 1, 0}},  {8, {0, 0, 1, 1}},
+      {9, {0, 1, 1, 0}}, {10, {1, 0, 0, 1}}, {11, {1, 1, 0, 0}},
+  };
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(mbklevel::WriteTsx(mbklevel::TilesetKind::Blocks, "b.png").c_str()));
+  const pugi::xml_node wangset = doc.child("tileset").child("wangsets").child("wangset");
+  EXPECT_STREQ(wangset.attribute("name").as_string(), "walls");
+  EXPECT_STREQ(wangset.attribute("type").as_string(), "edge");
+  EXPECT_EQ(std::distance(wangset.children("wangcolor").begin(), wangset.children("wangcolor").end()), 1);
+  std::map<int, std::array<int, 4>> found;
+  for (pugi::xml_node tile : wangset.children("wangtile")) {
+    std::vector<int> ids;
+    std::stringstream text(tile.attribute("wangid").as_string());
+    for (std::string id; std::getline(text, id, ',');) ids.push_back(std::stoi(id));
+    ASSERT_EQ(ids.size(), 8u) << tile.attribute("wangid").as_string();
+    // An edge set: the corners (odd places) carry no colour.
+    EXPECT_EQ(ids[1] + ids[3] + ids[5] + ids[7], 0) << tile.attribute("wangid").as_string();
+    found[tile.attribute("tileid").as_int()] = {ids[0], ids[2], ids[4], ids[6]};
+  }
+  EXPECT_EQ(found, joins);
+  // The editor's joining gives a piece exactly these arms when it has
+  // neighbours on them all.
+  for (const auto& [block, arms] : joins)
+    EXPECT_EQ(editor::BorderShapeTable[arms[0] | arms[1] << 1 | arms[2] << 2 | arms[3] << 3], block) << block;
+}
+
+TEST_F(TiledMapTest, EveryTileIsNamedAndTyped) {
+  for (const auto& [kind, count] :
+       {std::pair{mbklevel::TilesetKind::Blocks, 21}, {mbklevel::TilesetKind::Creatures, 7}}) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(mbklevel::WriteTsx(kind, "t.png").c_str()));
+    std::set<std::string> names;
+    int tiles = 0;
+    for (pugi::xml_node tile : doc.child("tileset").children("tile")) {
+      ++tiles;
+      EXPECT_NE(std::string(tile.attribute("type").as_string()), "");
+      const pugi::xml_node property = tile.child("properties").find_child_by_attribute("property", "name", "name");
+      EXPECT_TRUE(names.insert(property.attribute("value").as_string()).second)
+          << property.attribute("value").as_string();
+    }
+    EXPECT_EQ(tiles, count);
+  }
+  const std::pair<int, const char*> blocks[] = {{1, "wall left-right"}, {12, "item"},       {13, "berserk item"},
+                                                {16, "jewel"},          {17, "teleporter"}, {18, "deadly cross"}};
+  for (const auto& [block, name] : blocks) EXPECT_EQ(mbklevel::BlockTile(block).name, name);
+  for (int block = 1; block <= 11; ++block) {
+    EXPECT_EQ(mbklevel::BlockTile(block).type, "wall");
+    // A wall is named by its arms.
+    const std::array<int, 4> arms = mbklevel::WallJoins(block);
+    const char* sides[] = {"up", "right", "down", "left"};
+    for (int side = 0; side < 4; ++side)
+      EXPECT_EQ(mbklevel::BlockTile(block).name.find(sides[side]) != std::string::npos, arms[side] == 1)
+          << block << " " << sides[side];
+  }
+  EXPECT_EQ(mbklevel::BlockTile(17).type, "teleporter");
+  EXPECT_EQ(mbklevel::CreatureTile(1).type, "mombak");
+  for (int type = 2; type <= 7; ++type) EXPECT_EQ(mbklevel::CreatureTile(type).type, "enemy");
+  // The map embeds the same tilesets.
+  const std::string tmx = mbklevel::WriteTmx(SampleLevel(), Images);
+  EXPECT_NE(tmx.find("<tile id=\"17\" type=\"teleporter\">"), std::string::npos);
+  EXPECT_NE(tmx.find("<wangtile tileid=\"3\" wangid=\"1,0,1,0,1,0,1,0\" />"), std::string::npos);
+  const std::string tmj = mbklevel::WriteTmj(SampleLevel(), Images);
+  EXPECT_NE(tmj.find("\"value\": \"deadly cross\""), std::string::npos);
+}
+
+TEST_F(TiledMapTest, TheExtensionIsShownOrInstalledWithItsTilesets) {
+  const ToolRun shown = Tool({"tiled-extension"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, (fs::path(MBK_DATA_DIR) / "tiled" / "mbk-format.js").string() + "\n");
+  const ToolRun installed = Tool({"tiled-extension", "--install", "--to", At("ext/mbkedit")});
+  ASSERT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(testsupport::NamesIn(work / "ext" / "mbkedit"),
+            (std::set<std::string>{"mbk-format.js", "mombak-blocks.png", "mombak-blocks.tsx", "mombak-creatures.png",
+                                   "mombak-creatures.tsx"}));
+  EXPECT_EQ(testsupport::ReadBytes(work / "ext" / "mbkedit" / "mbk-format.js"),
+            testsupport::ReadBytes(fs::path(MBK_DATA_DIR) / "tiled" / "mbk-format.js"));
+  const Bytes tsx = testsupport::ReadBytes(work / "ext" / "mbkedit" / "mombak-blocks.tsx");
+  EXPECT_EQ(std::string(tsx.begin(), tsx.end()),
+            mbklevel::WriteTsx(mbklevel::TilesetKind::Blocks, "mombak-blocks.png"));
+  EXPECT_EQ(Tool({"tiled-extension", "--to", At("x")}).status, 2);
+}
+
 // The tilesets show no letter: export reads the pictures and the palette
 // alone, where render, which may draw the editor screen, needs the font.
 TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
@@ -498,7 +590,8 @@ TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
   const fs::path data = work / "data";
   fs::create_directory(data);
   for (const fs::directory_entry& entry : fs::directory_iterator(MBK_DATA_DIR))
-    if (entry.path().filename() != "scr13.FNT") fs::copy_file(entry.path(), data / entry.path().filename());
+    if (entry.is_regular_file() && entry.path().filename() != "scr13.FNT")
+      fs::copy_file(entry.path(), data / entry.path().filename());
   auto run = [&](std::vector<std::string> args) {
     std::ostringstream out, err;
     std::istringstream in;

@@ -17,6 +17,7 @@ tiled, tmxrasterizer or ImageMagick's convert is not installed.
 """
 import base64
 import gzip
+import json
 import os
 import random
 import re
@@ -160,6 +161,22 @@ for base, (cells, creatures) in levels.items():
     except RuntimeError as e:
         fail(f"{base}: {e}")
 print(f"{len(levels)} levels through Tiled's JSON and TMX and back")
+
+# Tiled reads the tilesets as they are written: every tile's name and type,
+# and the Wang set "walls", come back the same from Tiled's JSON.
+try:
+    ours = json.loads(read("corners15_ours.tmj"))["tilesets"]
+    theirs = json.loads(read("corners15_tiled.json"))["tilesets"]
+    for mine, tileds in zip(ours, theirs):
+        named = lambda tiles: {t["id"]: (t["type"], t["properties"][0]["value"]) for t in tiles}
+        if named(mine["tiles"]) != named(tileds["tiles"]) or len(mine["tiles"]) != tileds["tilecount"]:
+            fail(f"tileset {mine['name']}: Tiled read other names or types")
+    wang = lambda sets: [(w["name"], w["type"], [(t["tileid"], t["wangid"]) for t in w["wangtiles"]]) for w in sets]
+    if wang(ours[0]["wangsets"]) != wang(theirs[0]["wangsets"]) or len(ours[0]["wangsets"][0]["wangtiles"]) != 11:
+        fail(f"the Wang set: ours {wang(ours[0]['wangsets'])}, Tiled's {wang(theirs[0].get('wangsets', []))}")
+except (KeyError, IndexError, ValueError) as e:
+    fail(f"the tilesets as Tiled read them: {e!r}")
+print("tile names, types and the Wang set \"walls\" as Tiled reads them")
 
 # Tiled's own base64 layer data: a map whose layer is stored so keeps its
 # format when Tiled writes it again.
