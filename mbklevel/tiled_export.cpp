@@ -227,7 +227,10 @@ std::string WriteTmx(const Level& level, const TilesetImages& images) {
         std::tuple{CreaturesFirstGid, TilesetKind::Creatures, images.creatures}}) {
     auto set = map.append_child("tileset");
     set.append_attribute("firstgid") = firstGid;
-    FillTileset(set, kind, image);
+    if (images.shared)
+      set.append_attribute("source") = image.c_str();
+    else
+      FillTileset(set, kind, image);
   }
 
   auto layer = map.append_child("layer");
@@ -292,8 +295,10 @@ std::string WriteTmj(const Level& level, const TilesetImages& images) {
       {"nextlayerid", 3},
       {"nextobjectid", level.creatures.count + 1},
       {"tilesets",
-       {TilesetJson(BlocksFirstGid, TilesetKind::Blocks, images.blocks),
-        TilesetJson(CreaturesFirstGid, TilesetKind::Creatures, images.creatures)}},
+       images.shared ? ordered_json{{{"firstgid", BlocksFirstGid}, {"source", images.blocks}},
+                                    {{"firstgid", CreaturesFirstGid}, {"source", images.creatures}}}
+                     : ordered_json{TilesetJson(BlocksFirstGid, TilesetKind::Blocks, images.blocks),
+                                    TilesetJson(CreaturesFirstGid, TilesetKind::Creatures, images.creatures)}},
       {"layers",
        {ordered_json{{"id", 1},
                      {"name", "blocks"},

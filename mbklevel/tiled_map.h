@@ -30,9 +30,12 @@ std::optional<MapFormat> FormatOfName(const std::filesystem::path& path);
 constexpr uint32_t BlocksFirstGid = 1;
 constexpr uint32_t CreaturesFirstGid = BlocksFirstGid + level::BlockCount;  // 22
 
-// The names of the tileset pictures written beside the map.
+// The names of the tileset pictures written beside the map; with shared,
+// the names of the tileset files (.tsx) that the map refers to instead of
+// embedding its tilesets.
 struct TilesetImages {
   std::string blocks, creatures;
+  bool shared = false;
 };
 
 // What each tile of the two tilesets says to a Tiled user and to a script:

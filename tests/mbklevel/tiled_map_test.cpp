@@ -583,6 +583,53 @@ TEST_F(TiledMapTest, TheExtensionIsShownOrInstalledWithItsTilesets) {
   EXPECT_EQ(Tool({"tiled-extension", "--to", At("x")}).status, 2);
 }
 
+TEST_F(TiledMapTest, FoldersOfLevelsBecomeFoldersOfMapsSharingTheirTilesetsAndBack) {
+  fs::create_directories(work / "levels");
+  fs::create_directories(work / "other");
+  level::Level second = SampleLevel();
+  second.field.At(5, 5) = 17;
+  WriteLevel("levels/a", SampleLevel());
+  WriteLevel("levels/b", second);
+  WriteLevel("other/a", second);
+
+  const ToolRun exported = Tool({"export", At("levels/a"), At("levels/b.lvl"), "-o", At("maps"), "--world"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(testsupport::NamesIn(work / "maps"),
+            (std::set<std::string>{"a.tmx", "b.tmx", "levels.world", "levels.tiled-project", "mombak-blocks.png",
+                                   "mombak-blocks.tsx", "mombak-creatures.png", "mombak-creatures.tsx"}));
+  const Bytes map = testsupport::ReadBytes(work / "maps" / "b.tmx");
+  EXPECT_NE(std::string(map.begin(), map.end()).find("<tileset firstgid=\"1\" source=\"mombak-blocks.tsx\" />"),
+            std::string::npos);
+  const Bytes world = testsupport::ReadBytes(work / "maps" / "levels.world");
+  EXPECT_NE(std::string(world.begin(), world.end()).find("\"fileName\": \"b.tmx\""), std::string::npos);
+
+  // One name for two levels: nothing written.
+  const ToolRun clash = Tool({"export", At("levels/a"), At("other/a"), "-o", At("clash")});
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_NE(clash.err.find("would both be a.tmx; nothing was written"), std::string::npos) << clash.err;
+  EXPECT_FALSE(fs::exists(work / "clash"));
+  EXPECT_EQ(Tool({"export", At("levels/a"), "-o", At("one.tmx"), "--world"}).status, 2);
+  ASSERT_EQ(Tool({"export", At("levels/a"), "-o", At("json") + "/", "--format", "tmj"}).status, 0);
+  const Bytes tmj = testsupport::ReadBytes(work / "json" / "a.tmj");
+  EXPECT_NE(std::string(tmj.begin(), tmj.end()).find("\"source\": \"mombak-creatures.tsx\""), std::string::npos);
+
+  // Back, through the shared tilesets; a map whose name the editor could
+  // not load is refused, the others imported.
+  fs::copy_file(work / "maps" / "a.tmx", work / "maps" / "my.level.tmx");
+  const ToolRun imported =
+      Tool({"import", At("maps/a.tmx"), At("maps/my.level.tmx"), At("maps/b.tmx"), "-o", At("back"), "--force"});
+  EXPECT_EQ(imported.status, 1);
+  EXPECT_EQ(imported.err, "mbklevel: " + At("maps/my.level.tmx") +
+                              ": \"my.level\" cannot name a level the editor loads (no '.', no blank at either "
+                              "end, at most 42 characters)\n");
+  for (const char* base : {"a", "b"})
+    for (const char* extension : {".lvl", ".cre"})
+      EXPECT_EQ(testsupport::ReadBytes(work / "back" / (std::string(base) + extension)),
+                testsupport::ReadBytes(work / "levels" / (std::string(base) + extension)))
+          << base << extension;
+  EXPECT_EQ(testsupport::NamesIn(work / "back"), (std::set<std::string>{"a.cre", "a.lvl", "b.cre", "b.lvl"}));
+}
+
 // The tilesets show no letter: export reads the pictures and the palette
 // alone, where render, which may draw the editor screen, needs the font.
 TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {

@@ -386,6 +386,41 @@ for base, expected in (("damaged", "damaged.lvl: offset 0 holds 21, block number
         fail(f"{base}.lvl opened: {result.stderr.strip()!r}")
 print("damaged pairs refused by the extension")
 
+# A folder of 50 levels: exported with one shared pair of tilesets and a
+# world, each map opened by Tiled through those tilesets, and imported back
+# from what Tiled wrote, byte for byte.
+folder_rng = random.Random(50)
+os.makedirs(os.path.join(WORK, "levels"))
+for k in range(50):
+    write_pair(f"levels/level{k:02}", *random_level(folder_rng, folder_rng.randint(1, 15), corners=k % 2 == 0))
+try:
+    run(MBKLEVEL, "export", *[f"levels/level{k:02}.lvl" for k in range(50)], "-o", "maps/", "--world")
+    names = sorted(os.listdir(os.path.join(WORK, "maps")))
+    expected = sorted([f"level{k:02}.tmx" for k in range(50)] + ["levels.world", "levels.tiled-project",
+                      "mombak-blocks.tsx", "mombak-blocks.png", "mombak-creatures.tsx", "mombak-creatures.png"])
+    if names != expected:
+        fail(f"the folder export wrote {names}")
+    world = json.loads(read("maps/levels.world"))
+    places = {(m["x"], m["y"]) for m in world["maps"]}
+    if world.get("type") != "world" or len(world["maps"]) != 50 or len(places) != 50:
+        fail(f"the world lays out {len(places)} maps at places of their own")
+    if json.loads(read("maps/levels.tiled-project")).get("folders") != ["."]:
+        fail("the project does not list its folder")
+    os.makedirs(os.path.join(WORK, "maps_tiled"))
+    for k in range(50):
+        tiled_export(f"maps/level{k:02}.tmx", f"maps_tiled/level{k:02}.tmx", "tmx")
+        if '<tileset firstgid="1" source="../maps/mombak-blocks.tsx"/>' not in read(f"maps_tiled/level{k:02}.tmx").decode():
+            fail(f"level{k:02}: Tiled did not keep the shared tileset")
+    run(MBKLEVEL, "import", *[f"maps_tiled/level{k:02}.tmx" for k in range(50)], "-o", "levels_back/")
+    for k in range(50):
+        same_pair(f"levels/level{k:02}", f"levels_back/level{k:02}", f"level{k:02} through the folder")
+    again = run(MBKLEVEL, "import", "maps_tiled/level00.tmx", "maps_tiled/level01.tmx", "-o", "levels_back/", expect=1)
+    if again.stderr.count("exists; give --force") != 2:
+        fail(f"a second folder import replaced pairs: {again.stderr.strip()}")
+except (RuntimeError, KeyError, ValueError) as e:
+    fail(f"the folder of 50 levels: {e}")
+print("50 levels exported as a folder with a world, opened by Tiled map by map, imported back")
+
 refusals = {
     "flipped.tmx": "is flipped or rotated",
     "wide.tmx": "the map is 30 x 17 tiles, must be 29 x 17",
