@@ -294,11 +294,11 @@ std::string WriteTmj(const Level& level, const TilesetImages& images) {
       {"infinite", false},
       {"nextlayerid", 3},
       {"nextobjectid", level.creatures.count + 1},
-      {"tilesets",
-       images.shared ? ordered_json{{{"firstgid", BlocksFirstGid}, {"source", images.blocks}},
-                                    {{"firstgid", CreaturesFirstGid}, {"source", images.creatures}}}
-                     : ordered_json{TilesetJson(BlocksFirstGid, TilesetKind::Blocks, images.blocks),
-                                    TilesetJson(CreaturesFirstGid, TilesetKind::Creatures, images.creatures)}},
+      {"tilesets", images.shared
+                       ? ordered_json{{{"firstgid", BlocksFirstGid}, {"source", images.blocks}},
+                                      {{"firstgid", CreaturesFirstGid}, {"source", images.creatures}}}
+                       : ordered_json{TilesetJson(BlocksFirstGid, TilesetKind::Blocks, images.blocks),
+                                      TilesetJson(CreaturesFirstGid, TilesetKind::Creatures, images.creatures)}},
       {"layers",
        {ordered_json{{"id", 1},
                      {"name", "blocks"},
