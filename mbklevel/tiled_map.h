@@ -55,7 +55,8 @@ std::array<int, 4> WallJoins(int block);
 enum class TilesetKind { Blocks, Creatures };
 // A tileset as a file of its own (.tsx): its picture, every tile named and
 // typed, and in the blocks the edge Wang set "walls", so that Tiled's
-// terrain brush joins walls as painting with shift does.
+// terrain brush draws walls whose arms meet, with the pieces the editor's
+// joining uses.
 std::string WriteTsx(TilesetKind kind, const std::string& image);
 
 std::string WriteTmx(const level::Level& level, const TilesetImages& images);
