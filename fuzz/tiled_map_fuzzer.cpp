@@ -17,16 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto folder = fuzzsupport::WorkFolder();
   auto map = tmx ? mbklevel::ReadTmx(text, folder, files) : mbklevel::ReadTmj(text, folder, files);
   if (!map) return 0;
-  auto level = mbklevel::LevelFromMap(*map);
-  if (!level) return 0;
-  const level::CreatureTable& table = level->creatures;
+  auto read = mbklevel::LevelFromMap(*map);
+  if (!read) return 0;
+  const level::Level& taken = read->level;
+  const level::CreatureTable& table = taken.creatures;
   if (table.count < 1 || table.count > level::MaxCreatures || !level::HasMombak(table)) std::abort();
-  for (int16_t cell : level->field.cells())
+  for (int16_t cell : taken.field.cells())
     if (!level::IsBlock(cell)) std::abort();
   const mbklevel::TilesetImages images{"b.png", "c.png"};
-  auto again = mbklevel::ReadTmx(mbklevel::WriteTmx(*level, images), folder, files);
+  auto again = mbklevel::ReadTmx(mbklevel::WriteTmx(taken, images), folder, files);
   if (!again) std::abort();
   auto back = mbklevel::LevelFromMap(*again);
-  if (!back || !(*back == *level)) std::abort();
+  if (!back || !(back->level == taken) || !back->notes.empty()) std::abort();
   return 0;
 }

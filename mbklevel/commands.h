@@ -25,6 +25,12 @@ int RunRender(std::span<const std::string> args, Context& io);
 int RunShow(std::span<const std::string> args, Context& io);
 int RunExport(std::span<const std::string> args, Context& io);
 int RunImport(std::span<const std::string> args, Context& io);
+int RunTiledExtension(std::span<const std::string> args, Context& io);
+
+// The tilesets that maps share and the Tiled extension builds its maps
+// from, in folder: mombak-blocks.tsx and mombak-creatures.tsx with their
+// pictures.
+platform::Status WriteSharedTilesets(Context& io, const std::filesystem::path& folder);
 
 // The whole program: "mbklevel COMMAND ARGS...", --help, --version.
 int RunProgram(std::span<const std::string> args, Context& io);

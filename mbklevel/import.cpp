@@ -13,34 +13,20 @@
 namespace mbklevel {
 
 namespace {
+
 // Far more than any map of a level, in a file or on standard input.
 constexpr size_t MapLimit = size_t{16} << 20;
-}  // namespace
 
-int RunImport(std::span<const std::string> args, Context& io) {
-  std::optional<std::string> output;
-  std::string formatName;
+struct ImportRules {
   bool force = false;
-  session::CommandLine line;
-  line.Text("-o,--output", output);
-  line.Choice("--format", formatName, {"tmx", "tmj", "json"});
-  line.Flag("--force", force);
-  const auto parsed = line.Parse(args);
-  if (parsed.names.size() != 1) throw UsageError("import takes one map");
-  if (!output) throw UsageError("import needs -o NAME, the level to write");
-  if (*output == "-") throw UsageError("import writes a pair of files, not standard output");
-  const std::filesystem::path source(parsed.names[0]);
-  std::optional<MapFormat> format = FormatOfName(source);
-  if (!formatName.empty()) format = formatName == "tmx" ? MapFormat::Tmx : MapFormat::Json;
-  if (!format || format == MapFormat::Csv)
-    throw UsageError("the map's format is told by its extension (.tmx, .tmj, .json) or --format");
+  Placement placement = Placement::Forgiving;
+};
 
-  // Only a name the editor can load back: the load prompt's one rule.
-  const LevelName name = NameLevel(*output);
-  if (!level::IsLoadableLevelName(name.base + ".lvl"))
-    throw UsageError(session::Quoted(name.base) + " cannot be loaded by the editor: " + level::LevelNameRule);
-
-  const bool fromStdin = parsed.names[0] == "-";
+// One map to one pair; the map "-" is standard input.
+int ImportOne(Context& io, const std::string& given, MapFormat format, const LevelName& name,
+              const ImportRules& rules) {
+  const std::filesystem::path source(given);
+  const bool fromStdin = given == "-";
   const std::string shown = fromStdin ? "standard input" : Shown(source);
   std::string text;
   if (fromStdin) {
@@ -70,11 +56,12 @@ int RunImport(std::span<const std::string> args, Context& io) {
     io.err << "mbklevel: " << shown << ": " << map.error().message << "\n";
     return Failed;
   }
-  auto level = LevelFromMap(*map);
-  if (!level) {
-    io.err << "mbklevel: " << shown << ": " << level.error().message << "\n";
+  auto read = LevelFromMap(*map, rules.placement);
+  if (!read) {
+    io.err << "mbklevel: " << shown << ": " << read.error().message << "\n";
     return Failed;
   }
+  const level::Level& level = read->level;
 
   // A pipe or a device, or the map itself, is never written over, not even
   // with --force.
@@ -86,7 +73,7 @@ int RunImport(std::span<const std::string> args, Context& io) {
       return Failed;
     }
   }
-  if (!force) {
+  if (!rules.force) {
     // The pair as the folder spells it: an upper-case "LEVEL1.LVL" is the
     // one the save would replace.
     for (const std::filesystem::path& file : pair) {
@@ -104,17 +91,88 @@ int RunImport(std::span<const std::string> args, Context& io) {
   // mixed. Neither file of this import is another's whole pair written
   // after it, as two imports one after the other leave it.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    if (auto saved = level::SaveLevelPair(io.files, name.folder, name.base, *level); !saved) {
+    if (auto saved = level::SaveLevelPair(io.files, name.folder, name.base, level); !saved) {
       io.err << "mbklevel: " << Shown(name.folder / saved.error().file) << ": " << saved.error().reason << "\n";
       return Failed;
     }
     const auto back = level::LoadLevelPair(io.files, name.folder, name.base);
-    if (!back || (back->field == level->field) == (back->creatures == level->creatures)) return Success;
+    if (!back || (back->field == level.field) == (back->creatures == level.creatures)) {
+      // Told once the pair is written: a refused import moved nothing.
+      for (const std::string& note : read->notes) io.err << "mbklevel: " << shown << ": " << note << "\n";
+      return Success;
+    }
   }
   io.err << "mbklevel: " << Shown(name.LevelFile())
          << ": another program wrote this pair at the same time, and it may hold that program's level file with "
             "this map's creatures: import again\n";
   return Failed;
+}
+
+}  // namespace
+
+int RunImport(std::span<const std::string> args, Context& io) {
+  std::optional<std::string> output;
+  std::string formatName;
+  bool force = false, strict = false;
+  session::CommandLine line;
+  line.Text("-o,--output", output);
+  line.Choice("--format", formatName, {"tmx", "tmj", "json"});
+  line.Flag("--force", force);
+  line.Flag("--strict", strict);
+  const auto parsed = line.Parse(args);
+  if (parsed.names.empty()) throw UsageError("import needs at least one map");
+  if (!output) throw UsageError("import needs -o NAME, the level to write, or -o FOLDER");
+  if (*output == "-") throw UsageError("import writes a pair of files, not standard output");
+  const ImportRules rules{force, strict ? Placement::Strict : Placement::Forgiving};
+  const auto formatOf = [&](const std::string& given) {
+    std::optional<MapFormat> format = FormatOfName(given);
+    if (!formatName.empty()) format = formatName == "tmx" ? MapFormat::Tmx : MapFormat::Json;
+    if (!format || format == MapFormat::Csv)
+      throw UsageError("the map's format is told by its extension (.tmx, .tmj, .json) or --format");
+    return *format;
+  };
+  const std::filesystem::path target(*output);
+  const bool several = parsed.names.size() > 1;
+  if (!several && !output->ends_with('/') && !services::IsFolder(io.files, target)) {
+    // Only a name the editor can load back: the load prompt's one rule.
+    const LevelName name = NameLevel(*output);
+    if (!level::IsLoadableLevelName(name.base + ".lvl"))
+      throw UsageError(session::Quoted(name.base) + " cannot be loaded by the editor: " + level::LevelNameRule);
+    return ImportOne(io, parsed.names[0], formatOf(parsed.names[0]), name, rules);
+  }
+
+  // A folder of maps to a folder of levels, each named after its map.
+  std::vector<std::pair<std::string, std::string>> maps;  // the map, the level's name
+  for (const std::string& given : parsed.names) {
+    if (given == "-") throw UsageError("several maps are files, not standard input");
+    formatOf(given);
+    maps.push_back({given, std::filesystem::path(given).stem().string()});
+  }
+  if (auto made = services::MakeFolder(io.files, target, 0777, services::Parents::Make); !made) {
+    io.err << "mbklevel: " << Shown(made.error().file) << ": " << made.error().reason << "\n";
+    return Failed;
+  }
+  int status = Success;
+  for (size_t k = 0; k < maps.size(); ++k) {
+    const auto& [given, base] = maps[k];
+    // Named by the editor's rule, so that every level imported can be
+    // loaded by typing its name.
+    if (!level::LoadableLevelBase(base + ".lvl")) {
+      io.err << "mbklevel: " << Shown(given) << ": " << session::Quoted(base)
+             << " cannot be loaded by the editor: " << level::LevelNameRule << "\n";
+      status = Failed;
+      continue;
+    }
+    bool twice = false;
+    for (size_t j = 0; j < k; ++j) twice = twice || maps[j].second == base;
+    if (twice) {
+      io.err << "mbklevel: " << Shown(given) << ": a map before it is imported as " << base << " already\n";
+      status = Failed;
+      continue;
+    }
+    if (ImportOne(io, given, formatOf(given), LevelName{target, base}, rules) != Success) status = Failed;
+  }
+  return status;
 }
 
 }  // namespace mbklevel

@@ -1,4 +1,5 @@
 // The command table, the help texts and the dispatch of the level tool.
+#include <algorithm>
 #include <array>
 #include <ostream>
 #include <string_view>
@@ -92,6 +93,7 @@ constexpr const char* ShowHelp =
 
 constexpr const char* ExportHelp =
     "usage: mbklevel export NAME -o FILE.tmx|FILE.tmj|FILE.json|FILE.csv\n"
+    "       mbklevel export NAME... -o FOLDER [--format tmx|tmj|csv] [--world]\n"
     "       mbklevel export NAME -o - --format csv\n"
     "\n"
     "Writes the level as a map for the Tiled map editor, in the format its\n"
@@ -108,21 +110,42 @@ constexpr const char* ExportHelp =
     "named after its type, at x = (column - 2) x 10 and y = (row - 1) x 10 (a tile\n"
     "object's y is its bottom edge).\n"
     "CSV is the plain grid of block numbers, a line a row; it alone may go to\n"
-    "standard output.\n"
+    "standard output. Every tile is named after what its block does (\"wall\n"
+    "left-right\", \"jewel\"...) and typed for scripts (\"wall\", \"item\", \"mombak\",\n"
+    "\"enemy\"...); the blocks carry the edge Wang set \"walls\" with the arms of\n"
+    "each wall piece, so that Tiled's terrain brush draws walls whose arms meet.\n"
+    "\n"
+    "With several levels, or when -o names a folder (one that exists, or that\n"
+    "ends in /; made when missing), each level becomes NAME.tmx in the folder\n"
+    "(NAME.tmj with --format tmj), and all of them share one pair of external\n"
+    "tilesets written beside them: mombak-blocks.tsx and mombak-creatures.tsx\n"
+    "with their pictures. Two levels of one name refuse the export. With\n"
+    "--world, also levels.world, a Tiled world laying the maps out side by side\n"
+    "in a grid, and levels.tiled-project, a Tiled project whose view lists the\n"
+    "folder: open the project in Tiled, then the world (Map > Load World).\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE      the map to write (replaced when it exists)\n"
+    "  -o, --output FILE      the map to write (replaced when it exists), or the\n"
+    "                         folder of the maps\n"
+    "  --world                with a folder: the world and the project too\n"
     "  --format tmx|tmj|json|csv\n"
     "                         the format, whatever the extension\n"
     "  -h, --help             this text\n";
 
 constexpr const char* ImportHelp =
-    "usage: mbklevel import FILE.tmx|FILE.tmj|FILE.json -o NAME [--force]\n"
-    "       mbklevel import - --format tmx|tmj -o NAME [--force]\n"
+    "usage: mbklevel import FILE.tmx|FILE.tmj|FILE.json -o NAME [--force] [--strict]\n"
+    "       mbklevel import MAP... -o FOLDER [--force] [--strict]\n"
+    "       mbklevel import - --format tmx|tmj -o NAME [--force] [--strict]\n"
     "\n"
     "Reads a Tiled map and writes it as the level pair NAME.lvl and NAME.cre,\n"
     "the safe way the editor saves: both files are written whole to hidden\n"
     "temporaries and renamed over the old names only when both are complete.\n"
+    "With several maps, or when -o names a folder (one that exists, or that ends\n"
+    "in /; made when missing), each map becomes the pair of its name in the\n"
+    "folder (maps/story.tmx gives FOLDER/story.lvl and story.cre); a map whose\n"
+    "name the editor could not load (a '.', a blank at either end, more than 42\n"
+    "characters) or that a map before it already gave is refused, the others\n"
+    "imported.\n"
     "\n"
     "It reads what Tiled writes: layer data as CSV, or base64 plain, zlib or gzip\n"
     "compressed; tilesets embedded or in external .tsx (or .tsj/.json) files beside\n"
@@ -132,35 +155,74 @@ constexpr const char* ImportHelp =
     "are the tile objects of the group named \"creatures\" (or the only one), in\n"
     "their order, an object's cell being (x / 10 + 2, y / 10 + 1).\n"
     "\n"
+    "What Tiled's free editing leaves is put right, one line on standard error for\n"
+    "each change: an object off the 10-pixel grid (dragged with snapping off) goes\n"
+    "to the cell that holds its centre (a tile object's y is its bottom edge):\n"
+    "  moved MOMBAK from x 68.75, y 60 to column 9, row 7\n"
+    "and MOMBAK anywhere in the object list is written first, the others in their\n"
+    "order. With --strict both are refused instead.\n"
+    "\n"
     "Refused, with a message on standard error and nothing written: a map that is\n"
     "not orthogonal, not 29 x 17 tiles of 10 x 10, or infinite; a flipped or\n"
     "rotated tile; a tile that is not one of the 21 blocks; an object without a\n"
-    "tile, off the 10-pixel grid, not 10 x 10, turned, outside the field or not one\n"
-    "of the 7 creatures; more than 15 creatures; no MOMBAK, MOMBAK not first, or a\n"
-    "second MOMBAK; zstd-compressed layer data.\n"
+    "tile, not 10 x 10, turned, with its centre outside the field or not one of\n"
+    "the 7 creatures; more than 15 creatures; no MOMBAK, or a second MOMBAK;\n"
+    "zstd-compressed layer data. A message names a place both as Tiled shows it\n"
+    "(a tile's x and y from 0, an object's x and y in pixels) and as the game\n"
+    "counts cells: \"the tile at x 3, y 4 (column 5, row 6) is flipped or rotated\".\n"
     "\n"
     "Options:\n"
-    "  -o, --output NAME   the level to write (NAME, NAME.lvl or NAME.cre)\n"
+    "  -o, --output NAME   the level to write (NAME, NAME.lvl or NAME.cre), or\n"
+    "                      the folder of the levels\n"
     "  --force             replace a pair of that name; without it, an existing\n"
     "                      NAME.lvl or NAME.cre refuses the import\n"
+    "  --strict            refuse an object off the grid and MOMBAK not first,\n"
+    "                      instead of moving them\n"
     "  --format tmx|tmj|json\n"
     "                      the map's format, whatever the extension (needed for\n"
     "                      standard input)\n"
     "  -h, --help          this text\n";
 
-constexpr std::array<CommandInfo, 5> Table = {{
+constexpr const char* TiledExtensionHelp =
+    "usage: mbklevel tiled-extension [--install [--to FOLDER]]\n"
+    "\n"
+    "The Tiled extension mbk-format.js adds the map format \"MOMBAK level (*.lvl)\"\n"
+    "to Tiled: File > Open reads NAME.lvl with the NAME.cre beside it as the map\n"
+    "export writes, and saving as a .lvl writes the pair with the checks of import\n"
+    "(a map the editor could not hold is refused with Tiled's error, nothing\n"
+    "written). It also works on Tiled's command line:\n"
+    "  tiled --export-map tmx story.lvl story.tmx\n"
+    "  tiled --export-map mbk story.tmx story.lvl\n"
+    "\n"
+    "Without options, prints where the extension is installed with the program.\n"
+    "With --install, copies it with the tilesets its maps use (mombak-blocks.tsx,\n"
+    "mombak-creatures.tsx and their pictures) into the folder mbkedit/ of Tiled's\n"
+    "extensions ($XDG_CONFIG_HOME/tiled/extensions, or ~/.config/tiled/extensions),\n"
+    "made when missing; Tiled loads it at its next start. Run it again after an\n"
+    "upgrade.\n"
+    "\n"
+    "Options:\n"
+    "  --install      put the extension where Tiled looks for it\n"
+    "  --to FOLDER    with --install: this folder instead\n"
+    "  -h, --help     this text\n";
+
+constexpr std::array<CommandInfo, 6> Table = {{
     {"check", "every problem of each level, with file, byte offset and value", CheckHelp, RunCheck},
     {"render", "a PNG of each level as the test view or the editor shows it", RenderHelp, RunRender},
     {"show", "the grid as text with a legend, and the creature table", ShowHelp, RunShow},
     {"export", "a level as a Tiled map (TMX, TMJ/JSON) or a CSV grid", ExportHelp, RunExport},
     {"import", "a Tiled map back to a level pair, with the editor's checks", ImportHelp, RunImport},
+    {"tiled-extension", "the Tiled extension that opens and saves levels in Tiled", TiledExtensionHelp,
+     RunTiledExtension},
 }};
 
 void PrintOverview(std::ostream& out) {
   out << Overview;
+  size_t width = 0;
+  for (const CommandInfo& command : Table) width = std::max(width, std::string_view(command.name).size() + 2);
   for (const CommandInfo& command : Table) {
     std::string name = command.name;
-    name.resize(8, ' ');
+    name.resize(width, ' ');
     out << "  " << name << command.summary << "\n";
   }
   out << "\nOptions:\n  -h, --help     this text\n  -v, --version  the version and the commit it was built from\n"

@@ -1,9 +1,12 @@
 // A level as a Tiled map: TMX through pugixml, TMJ through nlohmann::json,
 // and the plain CSV grid.
+#include <bit>
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 #include <sstream>
+#include <tuple>
 
+#include "editor/painting.h"
 #include "mbklevel/cli.h"
 #include "mbklevel/tiled_map.h"
 
@@ -33,12 +36,174 @@ std::string CsvGids(const Level& level) {
   return text;
 }
 
+// Shortened from the texts the editor shows for each block; the walls are
+// named by their arms, the two pictures of one kind by what they show.
+constexpr const char* BlockNames[BlockCount] = {"empty",
+                                                "wall left-right",
+                                                "wall up-down",
+                                                "wall up-right-down-left",
+                                                "wall up-right-left",
+                                                "wall right-down-left",
+                                                "wall up-down-left",
+                                                "wall up-right-down",
+                                                "wall down-left",
+                                                "wall right-down",
+                                                "wall up-left",
+                                                "wall up-right",
+                                                "item",
+                                                "berserk item",
+                                                "no function yet (crate)",
+                                                "no function yet (stone)",
+                                                "jewel",
+                                                "teleporter",
+                                                "deadly cross",
+                                                "filter (green bars)",
+                                                "filter (gold bars)"};
+
+const char* BlockType(int block) {
+  if (block >= 1 && block <= 11) return "wall";
+  switch (block) {
+    case 0:
+      return "empty";
+    case 12:
+      return "item";
+    case 13:
+      return "berserk item";
+    case 16:
+      return "jewel";
+    case 17:
+      return "teleporter";
+    case 18:
+      return "deadly cross";
+    case 19:
+    case 20:
+      return "filter";
+    default:
+      return "no function";
+  }
+}
+
+constexpr const char* WallColour = "#3c64c8";
+
 struct ObjectPlace {
   int x, y;
 };
 ObjectPlace PlaceOf(const CreatureRecord& record) { return {(record.column - 2) * 10, (record.row - 1) * 10}; }
 
+// A tileset's attributes, picture, tiles and Wang set, into an element
+// that is a map's <tileset> or a .tsx file's.
+void FillTileset(pugi::xml_node set, TilesetKind kind, const std::string& image) {
+  const bool blocks = kind == TilesetKind::Blocks;
+  const int count = blocks ? BlockCount : CreatureTypes;
+  set.append_attribute("name") = blocks ? "blocks" : "creatures";
+  set.append_attribute("tilewidth") = 10;
+  set.append_attribute("tileheight") = 10;
+  set.append_attribute("tilecount") = count;
+  set.append_attribute("columns") = count;
+  auto picture = set.append_child("image");
+  picture.append_attribute("source") = image.c_str();
+  picture.append_attribute("width") = 10 * count;
+  picture.append_attribute("height") = 10;
+  for (int id = 0; id < count; ++id) {
+    const TileInfo info = blocks ? BlockTile(id) : CreatureTile(id + 1);
+    auto tile = set.append_child("tile");
+    tile.append_attribute("id") = id;
+    tile.append_attribute("type") = info.type.c_str();
+    auto property = tile.append_child("properties").append_child("property");
+    property.append_attribute("name") = "name";
+    property.append_attribute("value") = info.name.c_str();
+  }
+  if (!blocks) return;
+  auto wangset = set.append_child("wangsets").append_child("wangset");
+  wangset.append_attribute("name") = "walls";
+  wangset.append_attribute("type") = "edge";
+  wangset.append_attribute("tile") = -1;
+  auto colour = wangset.append_child("wangcolor");
+  colour.append_attribute("name") = "wall";
+  colour.append_attribute("color") = WallColour;
+  colour.append_attribute("tile") = 1;
+  colour.append_attribute("probability") = 1;
+  for (int block = 0; block < BlockCount; ++block) {
+    const std::array<int, 4> joins = WallJoins(block);
+    if (joins == std::array<int, 4>{}) continue;
+    std::string id;
+    for (int side = 0; side < 4; ++side) id += std::to_string(joins[side]) + (side < 3 ? ",0," : ",0");
+    auto wangtile = wangset.append_child("wangtile");
+    wangtile.append_attribute("tileid") = block;
+    wangtile.append_attribute("wangid") = id.c_str();
+  }
+}
+
+nlohmann::ordered_json TilesetJson(uint32_t firstGid, TilesetKind kind, const std::string& image) {
+  using nlohmann::ordered_json;
+  const bool blocks = kind == TilesetKind::Blocks;
+  const int count = blocks ? BlockCount : CreatureTypes;
+  ordered_json tiles = ordered_json::array();
+  for (int id = 0; id < count; ++id) {
+    const TileInfo info = blocks ? BlockTile(id) : CreatureTile(id + 1);
+    tiles.push_back({{"id", id},
+                     {"type", info.type},
+                     {"properties", {{{"name", "name"}, {"type", "string"}, {"value", info.name}}}}});
+  }
+  ordered_json set = {{"firstgid", firstGid}, {"name", blocks ? "blocks" : "creatures"},
+                      {"tilewidth", 10},      {"tileheight", 10},
+                      {"tilecount", count},   {"columns", count},
+                      {"image", image},       {"imagewidth", 10 * count},
+                      {"imageheight", 10},    {"margin", 0},
+                      {"spacing", 0},         {"tiles", tiles}};
+  if (blocks) {
+    ordered_json wangtiles = ordered_json::array();
+    for (int block = 0; block < BlockCount; ++block) {
+      const std::array<int, 4> joins = WallJoins(block);
+      if (joins == std::array<int, 4>{}) continue;
+      wangtiles.push_back({{"tileid", block}, {"wangid", {joins[0], 0, joins[1], 0, joins[2], 0, joins[3], 0}}});
+    }
+    set["wangsets"] = {{{"name", "walls"},
+                        {"type", "edge"},
+                        {"tile", -1},
+                        {"colors", {{{"name", "wall"}, {"color", WallColour}, {"tile", 1}, {"probability", 1}}}},
+                        {"wangtiles", wangtiles}}};
+  }
+  return set;
+}
+
 }  // namespace
+
+TileInfo BlockTile(int block) {
+  if (!IsBlock(block)) return {};
+  return {BlockNames[block], BlockType(block)};
+}
+
+TileInfo CreatureTile(int type) {
+  if (!IsCreatureType(type)) return {};
+  return {CreatureName(type), type == Mombak ? "mombak" : "enemy"};
+}
+
+std::array<int, 4> WallJoins(int block) {
+  // A piece joins the sides of the largest neighbour mask the editor's
+  // joining gives it: piece 2 stands for no neighbour, one above, one below
+  // and both, and joins up and down.
+  std::optional<int> joined;
+  for (int mask = 0; mask < 16; ++mask)
+    if (editor::BorderShapeTable[mask] == block &&
+        (!joined || std::popcount(unsigned(mask)) > std::popcount(unsigned(*joined))))
+      joined = mask;
+  if (!joined) return {};
+  return {*joined & 1 ? 1 : 0, *joined & 2 ? 1 : 0, *joined & 4 ? 1 : 0, *joined & 8 ? 1 : 0};
+}
+
+std::string WriteTsx(TilesetKind kind, const std::string& image) {
+  pugi::xml_document doc;
+  auto declaration = doc.append_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  declaration.append_attribute("encoding") = "UTF-8";
+  auto set = doc.append_child("tileset");
+  set.append_attribute("version") = "1.8";
+  FillTileset(set, kind, image);
+  std::ostringstream out;
+  doc.save(out, " ", pugi::format_indent, pugi::encoding_utf8);
+  return out.str();
+}
 
 std::string WriteTmx(const Level& level, const TilesetImages& images) {
   pugi::xml_document doc;
@@ -57,21 +222,16 @@ std::string WriteTmx(const Level& level, const TilesetImages& images) {
   map.append_attribute("nextlayerid") = 3;
   map.append_attribute("nextobjectid") = level.creatures.count + 1;
 
-  const auto tileset = [&](uint32_t firstGid, const char* name, int count, const std::string& image) {
+  for (const auto& [firstGid, kind, image] :
+       {std::tuple{BlocksFirstGid, TilesetKind::Blocks, images.blocks},
+        std::tuple{CreaturesFirstGid, TilesetKind::Creatures, images.creatures}}) {
     auto set = map.append_child("tileset");
     set.append_attribute("firstgid") = firstGid;
-    set.append_attribute("name") = name;
-    set.append_attribute("tilewidth") = 10;
-    set.append_attribute("tileheight") = 10;
-    set.append_attribute("tilecount") = count;
-    set.append_attribute("columns") = count;
-    auto picture = set.append_child("image");
-    picture.append_attribute("source") = image.c_str();
-    picture.append_attribute("width") = 10 * count;
-    picture.append_attribute("height") = 10;
-  };
-  tileset(BlocksFirstGid, "blocks", BlockCount, images.blocks);
-  tileset(CreaturesFirstGid, "creatures", CreatureTypes, images.creatures);
+    if (images.shared)
+      set.append_attribute("source") = image.c_str();
+    else
+      FillTileset(set, kind, image);
+  }
 
   auto layer = map.append_child("layer");
   layer.append_attribute("id") = 1;
@@ -122,11 +282,6 @@ std::string WriteTmj(const Level& level, const TilesetImages& images) {
                        {"rotation", 0},
                        {"visible", true}});
   }
-  const auto tileset = [](uint32_t firstGid, const char* name, int count, const std::string& image) {
-    return ordered_json{{"firstgid", firstGid}, {"name", name},     {"tilewidth", 10}, {"tileheight", 10},
-                        {"tilecount", count},   {"columns", count}, {"image", image},  {"imagewidth", 10 * count},
-                        {"imageheight", 10},    {"margin", 0},      {"spacing", 0}};
-  };
   ordered_json map = {
       {"type", "map"},
       {"version", "1.8"},
@@ -139,9 +294,11 @@ std::string WriteTmj(const Level& level, const TilesetImages& images) {
       {"infinite", false},
       {"nextlayerid", 3},
       {"nextobjectid", level.creatures.count + 1},
-      {"tilesets",
-       {tileset(BlocksFirstGid, "blocks", BlockCount, images.blocks),
-        tileset(CreaturesFirstGid, "creatures", CreatureTypes, images.creatures)}},
+      {"tilesets", images.shared
+                       ? ordered_json{{{"firstgid", BlocksFirstGid}, {"source", images.blocks}},
+                                      {{"firstgid", CreaturesFirstGid}, {"source", images.creatures}}}
+                       : ordered_json{TilesetJson(BlocksFirstGid, TilesetKind::Blocks, images.blocks),
+                                      TilesetJson(CreaturesFirstGid, TilesetKind::Creatures, images.creatures)}},
       {"layers",
        {ordered_json{{"id", 1},
                      {"name", "blocks"},

@@ -3,6 +3,8 @@
 // editor.
 #include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -475,16 +477,51 @@ const TiledTileset* TilesetOf(const std::vector<TiledTileset>& tilesets, uint32_
   return found;
 }
 
-std::string Where(int index) {
-  return "column " + std::to_string(level::FirstColumn + index % level::Columns) + ", row " +
-         std::to_string(level::FirstRow + index / level::Columns);
+// A place named both ways: as Tiled shows it (the tile's x and y from 0 in
+// the status bar, an object's x and y in pixels) and as the game counts
+// cells (columns 2..30, rows 2..18).
+std::string CellWords(int column, int row) {
+  return "column " + std::to_string(column) + ", row " + std::to_string(row);
 }
+
+std::string Where(int index) {
+  const int x = index % level::Columns, y = index / level::Columns;
+  return "x " + std::to_string(x) + ", y " + std::to_string(y) + " (" +
+         CellWords(level::FirstColumn + x, level::FirstRow + y) + ")";
+}
+
+// A coordinate as Tiled writes it: 60, 68.75, never 68.750000.
+std::string Number(double value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
+}
+
+std::string PixelWords(const TiledObject& object) { return "x " + Number(object.x) + ", y " + Number(object.y); }
 
 bool OnGrid(double value) { return std::isfinite(value) && value == std::floor(value) && std::fmod(value, 10.0) == 0; }
 
+// The cell that holds an object's centre: an object's x is its left edge,
+// and its y the bottom edge of a tile object, the top of any other. Far off
+// the field the cell is no cell.
+struct ObjectCell {
+  int column = 0, row = 0;
+  bool known = false;
+};
+ObjectCell CellOf(const TiledObject& object) {
+  const double x = object.x + object.width / 2, y = object.y + (object.gid ? -1 : 1) * object.height / 2;
+  if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) >= 1e6 || std::abs(y) >= 1e6) return {};
+  return {static_cast<int>(std::floor(x / 10)) + level::FirstColumn, static_cast<int>(std::floor(y / 10)) + 2, true};
+}
+
+std::string ObjectWhere(const TiledObject& object) {
+  const ObjectCell cell = CellOf(object);
+  return "at " + PixelWords(object) + (cell.known ? " (" + CellWords(cell.column, cell.row) + ")" : "");
+}
+
 }  // namespace
 
-Result<level::Level> LevelFromMap(const TiledMap& map) {
+Result<MapLevel> LevelFromMap(const TiledMap& map, Placement placement) {
   using namespace level;
   if (map.orientation != "orthogonal")
     return Fail(Error{"the map is " + (map.orientation.empty() ? std::string("of no orientation") : map.orientation) +
@@ -501,7 +538,8 @@ Result<level::Level> LevelFromMap(const TiledMap& map) {
                       std::to_string(map.blocksHeight) + " with " + std::to_string(map.blocks.size()) +
                       " tiles, must be 29 x 17 with 493"});
 
-  Level level;
+  MapLevel result;
+  Level& level = result.level;
   for (int i = 0; i < CellCount; ++i) {
     const uint32_t gid = map.blocks[i];
     if ((gid & FlipBits) != 0) return Fail(Error{"the tile at " + Where(i) + " is flipped or rotated"});
@@ -509,44 +547,69 @@ Result<level::Level> LevelFromMap(const TiledMap& map) {
     const TiledTileset* tileset = TilesetOf(map.tilesets, gid);
     const uint32_t local = tileset == nullptr ? 0 : gid - tileset->firstGid;
     if (tileset == nullptr || tileset->name != "blocks" || local >= static_cast<uint32_t>(BlockCount))
-      return Fail(Error{"the tile at " + Where(i) + " (GID " + std::to_string(gid) + ") is not one of the 21 blocks"});
+      return Fail(Error{"the tile (GID " + std::to_string(gid) + ") at " + Where(i) + " is not one of the 21 blocks"});
     level.field.cells()[i] = static_cast<int16_t>(local);
   }
 
   if (map.creatures.size() > static_cast<size_t>(MaxCreatures))
     return Fail(Error{"the map has " + std::to_string(map.creatures.size()) + " creatures, at most 15 may be placed"});
-  std::optional<int> mombakObject;
+  // The creatures in the map's order; MOMBAK, wherever he is, goes first,
+  // since the game looks for him in the first record and the order of the
+  // others means nothing to it.
+  std::vector<CreatureRecord> records;
+  std::optional<size_t> mombakAt;
+  const TiledObject* mombakObject = nullptr;
   for (size_t k = 0; k < map.creatures.size(); ++k) {
     const TiledObject& object = map.creatures[k];
     const std::string named = "object " + std::to_string(object.id);
-    if (!object.gid) return Fail(Error{named + " has no tile, so it is no creature"});
-    if ((*object.gid & FlipBits) != 0) return Fail(Error{named + " is flipped or rotated"});
+    if (!object.gid) return Fail(Error{named + " " + ObjectWhere(object) + " has no tile, so it is no creature"});
+    if ((*object.gid & FlipBits) != 0) return Fail(Error{named + " " + ObjectWhere(object) + " is flipped or rotated"});
     const TiledTileset* tileset = TilesetOf(map.tilesets, *object.gid);
     const uint32_t local = tileset == nullptr ? 0 : *object.gid - tileset->firstGid;
     if (tileset == nullptr || tileset->name != "creatures" || local >= static_cast<uint32_t>(CreatureTypes))
-      return Fail(Error{named + " (GID " + std::to_string(*object.gid) + ") is not one of the 7 creatures"});
-    if (!OnGrid(object.x) || !OnGrid(object.y) || object.width != 10 || object.height != 10 || object.rotation != 0)
-      return Fail(Error{named + " is off the 10-pixel grid (x " + std::to_string(object.x) + ", y " +
-                        std::to_string(object.y) + ", " + std::to_string(object.width) + " x " +
-                        std::to_string(object.height) + ", turned " + std::to_string(object.rotation) + ")"});
-    // Far off the field, a position would not fit an int.
-    const bool near = std::abs(object.x) < 1e6 && std::abs(object.y) < 1e6;
-    const int column = near ? static_cast<int>(object.x) / 10 + FirstColumn : 0;
-    const int row = near ? static_cast<int>(object.y) / 10 + 1 : 0;
-    if (!InGrid(column, row)) return Fail(Error{named + " lies outside the field"});
+      return Fail(Error{named + " (GID " + std::to_string(*object.gid) + ") " + ObjectWhere(object) +
+                        " is not one of the 7 creatures"});
+    if (object.width != 10 || object.height != 10)
+      return Fail(Error{named + " " + ObjectWhere(object) + " is " + Number(object.width) + " x " +
+                        Number(object.height) + " pixels, must be 10 x 10 like every creature"});
+    if (object.rotation != 0)
+      return Fail(Error{named + " " + ObjectWhere(object) + " is turned " + Number(object.rotation) +
+                        " degrees, must not be turned"});
     const auto type = static_cast<int16_t>(local + 1);
-    if (type == Mombak) {
-      if (mombakObject)
-        return Fail(Error{named + " is a second MOMBAK (the first is object " + std::to_string(*mombakObject) + ")"});
-      if (k > 0) return Fail(Error{named + " is MOMBAK, who must be the first creature"});
-      mombakObject = object.id;
+    const ObjectCell cell = CellOf(object);
+    if (!cell.known || !InGrid(cell.column, cell.row))
+      return Fail(Error{named + " lies outside the field, " + ObjectWhere(object) +
+                        "; the field is columns 2..30, rows 2..18"});
+    if (!OnGrid(object.x) || !OnGrid(object.y)) {
+      if (placement == Placement::Strict)
+        return Fail(Error{named + " is off the 10-pixel grid, " + ObjectWhere(object) +
+                          ", where its centre lies; without --strict it is moved to that cell"});
+      result.notes.push_back("moved " + std::string(CreatureName(type)) + " from " + PixelWords(object) + " to " +
+                             CellWords(cell.column, cell.row));
     }
-    level.creatures.Record(static_cast<int>(k) + 1) = {true, type, static_cast<int16_t>(column),
-                                                       static_cast<int16_t>(row)};
+    if (type == Mombak) {
+      if (mombakObject != nullptr)
+        return Fail(Error{named + " " + ObjectWhere(object) + " is a second MOMBAK; the first is object " +
+                          std::to_string(mombakObject->id) + " " + ObjectWhere(*mombakObject)});
+      if (k > 0 && placement == Placement::Strict)
+        return Fail(Error{named + " " + ObjectWhere(object) + " is MOMBAK, who must be the first creature"});
+      mombakObject = &object;
+      mombakAt = records.size();
+    }
+    records.push_back({true, type, static_cast<int16_t>(cell.column), static_cast<int16_t>(cell.row)});
   }
-  level.creatures.count = static_cast<int16_t>(map.creatures.size());
-  if (!mombakObject) return Fail(Error{"no MOMBAK: the first creature must be MOMBAK, and a level needs one"});
-  return level;
+  if (mombakObject == nullptr)
+    return Fail(Error{"no MOMBAK: the first creature must be MOMBAK, and a level needs one"});
+  if (*mombakAt > 0) {
+    std::rotate(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(*mombakAt),
+                records.begin() + static_cast<std::ptrdiff_t>(*mombakAt) + 1);
+    result.notes.push_back("moved MOMBAK " + ObjectWhere(*mombakObject) + " from place " +
+                           std::to_string(*mombakAt + 1) +
+                           " of the object list to the first, where the game looks for him");
+  }
+  for (size_t k = 0; k < records.size(); ++k) level.creatures.Record(static_cast<int>(k) + 1) = records[k];
+  level.creatures.count = static_cast<int16_t>(records.size());
+  return result;
 }
 
 }  // namespace mbklevel

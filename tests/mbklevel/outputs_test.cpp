@@ -90,10 +90,9 @@ TEST_F(OutputTest, ImportWritesOnlyNamesTheEditorLoads) {
   struct Case {
     std::string output, shown;
   };
+  // "-o imp/" and "-o ." name folders: the pair is named after the map
+  // there (below), never ".lvl" or "..lvl".
   const Case cases[] = {
-      {At("imp/"), "''"},
-      {At("."), "'.'"},
-      {".", "'.'"},
       {At("my.level"), "'my.level'"},
       {At(std::string(43, 'n')), "'" + std::string(43, 'n') + "'"},
       {At(" spaced "), "' spaced '"},
@@ -109,6 +108,9 @@ TEST_F(OutputTest, ImportWritesOnlyNamesTheEditorLoads) {
             (std::set<std::string>{"story.lvl", "story.cre", "story.tmx", "story-blocks.png", "story-creatures.png"}));
   const ToolRun longest = Tool({"import", At("story.tmx"), "-o", At(std::string(42, 'n'))});
   EXPECT_EQ(longest.status, 0) << longest.err;
+  const ToolRun intoFolder = Tool({"import", At("story.tmx"), "-o", At("imp/")});
+  EXPECT_EQ(intoFolder.status, 0) << intoFolder.err;
+  EXPECT_EQ(testsupport::NamesIn(work / "imp"), (std::set<std::string>{"story.lvl", "story.cre"}));
 }
 
 // Two imports of one name at once leave one map's level whole, never one

@@ -7,9 +7,15 @@
 #include <zlib.h>
 
 #include <functional>
+#include <map>
+#include <pugixml.hpp>
 #include <random>
 #include <regex>
+#include <set>
+#include <sstream>
 
+#include "editor/painting.h"
+#include "level/names.h"
 #include "tests/mbklevel/tool_support.h"
 #include "tests/support/random_level.h"
 
@@ -26,15 +32,25 @@ using testsupport::RandomLevel;
 
 class TiledMapTest : public ToolFixture {
  protected:
-  platform::Result<level::Level> FromTmx(const std::string& text) {
+  platform::Result<mbklevel::MapLevel> ReadLevel(const std::string& text, mbklevel::Placement placement) {
     auto map = ReadTmx(text, work, files);
     if (!map) return platform::Fail(map.error());
-    return LevelFromMap(*map);
+    return LevelFromMap(*map, placement);
+  }
+  // A map the strict import takes, which no forgiving one needs to change.
+  platform::Result<level::Level> FromTmx(const std::string& text) {
+    auto strict = ReadLevel(text, mbklevel::Placement::Strict);
+    if (!strict) return platform::Fail(strict.error());
+    auto forgiving = ReadLevel(text, mbklevel::Placement::Forgiving);
+    EXPECT_TRUE(forgiving && forgiving->level == strict->level && forgiving->notes.empty());
+    return strict->level;
   }
   platform::Result<level::Level> FromTmj(const std::string& text) {
     auto map = ReadTmj(text, work, files);
     if (!map) return platform::Fail(map.error());
-    return LevelFromMap(*map);
+    auto read = LevelFromMap(*map, mbklevel::Placement::Strict);
+    if (!read) return platform::Fail(read.error());
+    return read->level;
   }
 };
 
@@ -231,16 +247,16 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
        "the map is isometric, must be orthogonal"},
       {"flipped horizontally",
        [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n2147483649,"); },
-       "the tile at column 2, row 2 is flipped or rotated"},
+       "the tile at x 0, y 0 (column 2, row 2) is flipped or rotated"},
       {"turned (diagonal bit)",
        [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n536870913,"); },
-       "the tile at column 2, row 2 is flipped or rotated"},
+       "the tile at x 0, y 0 (column 2, row 2) is flipped or rotated"},
       {"a creature tile in the grid",
        [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n22,"); },
-       "the tile at column 2, row 2 (GID 22) is not one of the 21 blocks"},
+       "the tile (GID 22) at x 0, y 0 (column 2, row 2) is not one of the 21 blocks"},
       {"a GID past every tileset",
        [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n29,"); },
-       "(GID 29) is not one of the 21 blocks"},
+       "the tile (GID 29) at x 0, y 0 (column 2, row 2) is not one of the 21 blocks"},
       {"a short layer", [](auto t) { return Replace(t, "<data encoding=\"csv\">\n1,", "<data encoding=\"csv\">\n"); },
        "with 492 tiles, must be 29 x 17 with 493"},
       {"zstd",
@@ -255,39 +271,39 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
        "the map has no tile layer"},
       {"an object without a tile",
        [&](auto t) { return Objects(t, mombak + "<object id=\"2\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>"); },
-       "object 2 has no tile"},
+       "object 2 at x 40, y 40 (column 6, row 6) has no tile"},
       {"an object between cells",
        [&](auto t) {
          return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"45\" y=\"40\" width=\"10\" height=\"10\"/>");
        },
-       "object 2 is off the 10-pixel grid"},
+       "object 2 is off the 10-pixel grid, at x 45, y 40 (column 7, row 5), where its centre lies"},
       {"a scaled object",
        [&](auto t) {
          return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"20\" height=\"20\"/>");
        },
-       "object 2 is off the 10-pixel grid"},
+       "object 2 at x 40, y 40 (column 7, row 5) is 20 x 20 pixels, must be 10 x 10"},
       {"a turned object",
        [&](auto t) {
          return Objects(
              t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"10\" height=\"10\" rotation=\"90\"/>");
        },
-       "object 2 is off the 10-pixel grid"},
+       "object 2 at x 40, y 40 (column 6, row 5) is turned 90 degrees"},
       {"an object above the field",
        [&](auto t) {
          return Objects(t, mombak + "<object id=\"2\" gid=\"23\" x=\"40\" y=\"0\" width=\"10\" height=\"10\"/>");
        },
-       "object 2 lies outside the field"},
+       "object 2 lies outside the field, at x 40, y 0 (column 6, row 1); the field is columns 2..30, rows 2..18"},
       {"a flipped creature",
        [&](auto t) {
          return Objects(t,
                         mombak + "<object id=\"2\" gid=\"2147483671\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>");
        },
-       "object 2 is flipped or rotated"},
+       "object 2 at x 40, y 40 (column 6, row 5) is flipped or rotated"},
       {"a block as an object",
        [&](auto t) {
          return Objects(t, mombak + "<object id=\"2\" gid=\"5\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>");
        },
-       "object 2 (GID 5) is not one of the 7 creatures"},
+       "object 2 (GID 5) at x 40, y 40 (column 6, row 5) is not one of the 7 creatures"},
       {"sixteen creatures",
        [&](auto t) {
          std::string objects = mombak;
@@ -298,9 +314,10 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
       {"no creatures", [&](auto t) { return Objects(t, ""); }, "no MOMBAK"},
       {"enemies only", [&](auto t) { return Objects(t, imp); }, "no MOMBAK"},
       {"MOMBAK second", [&](auto t) { return Objects(t, imp + Replace(mombak, "id=\"1\"", "id=\"3\"")); },
-       "object 3 is MOMBAK, who must be the first creature"},
+       "object 3 at x 0, y 10 (column 2, row 2) is MOMBAK, who must be the first creature"},
       {"a second MOMBAK", [&](auto t) { return Objects(t, mombak + Replace(mombak, "id=\"1\"", "id=\"2\"")); },
-       "object 2 is a second MOMBAK (the first is object 1)"},
+       "object 2 at x 0, y 10 (column 2, row 2) is a second MOMBAK; the first is object 1 at x 0, y 10 (column 2, row "
+       "2)"},
   };
   const std::string tmx = mbklevel::WriteTmx(SampleLevel(), Images);
   for (const Refusal& c : cases) {
@@ -308,6 +325,88 @@ TEST_F(TiledMapTest, MapsTheEditorCouldNotHoldAreRefusedWithAClearMessage) {
     ASSERT_FALSE(result) << c.what;
     EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.what << ": " << result.error().message;
   }
+}
+
+// What Tiled writes after ordinary editing: a creature dragged with
+// snapping off lands between cells, and MOMBAK placed again becomes the last
+// object. Each goes to the cell of its centre (a tile object's y is its
+// bottom edge), MOMBAK first; --strict refuses both.
+TEST_F(TiledMapTest, CreaturesBetweenCellsAndMombakAnywhereAreMovedAndTold) {
+  const auto object = [](int id, int gid, const std::string& x, const std::string& y) {
+    return "<object id=\"" + std::to_string(id) + "\" gid=\"" + std::to_string(gid) + "\" x=\"" + x + "\" y=\"" + y +
+           "\" width=\"10\" height=\"10\"/>";
+  };
+  struct Forgiven {
+    const char* what;
+    std::string objects;
+    std::vector<level::CreatureRecord> records;
+    std::vector<std::string> notes;
+    const char* strictRefusal;
+  };
+  const Forgiven cases[] = {
+      {"MOMBAK dragged",
+       object(1, 22, "68.75", "60"),
+       {{true, 1, 9, 7}},
+       {"moved MOMBAK from x 68.75, y 60 to column 9, row 7"},
+       "object 1 is off the 10-pixel grid, at x 68.75, y 60 (column 9, row 7), where its centre lies"},
+      {"a centre on a cell's left and top edges, and just short of the next cell",
+       object(1, 22, "65", "45") + object(2, 23, "44.99", "50.01"),
+       {{true, 1, 9, 6}, {true, 2, 6, 6}},
+       {"moved MOMBAK from x 65, y 45 to column 9, row 6", "moved imp from x 44.99, y 50.01 to column 6, row 6"},
+       "object 1 is off the 10-pixel grid"},
+      {"MOMBAK placed again, last",
+       object(2, 23, "40", "40") + object(3, 28, "280", "170") + object(7, 22, "0", "10"),
+       {{true, 1, 2, 2}, {true, 2, 6, 5}, {true, 7, 30, 18}},
+       {"moved MOMBAK at x 0, y 10 (column 2, row 2) from place 3 of the object list to the first, where the game "
+        "looks for him"},
+       "object 7 at x 0, y 10 (column 2, row 2) is MOMBAK, who must be the first creature"},
+      {"both at once, in the field's last cell",
+       object(2, 23, "40", "40") + object(7, 22, "283.5", "174.9"),
+       {{true, 1, 30, 18}, {true, 2, 6, 5}},
+       {"moved MOMBAK from x 283.5, y 174.9 to column 30, row 18",
+        "moved MOMBAK at x 283.5, y 174.9 (column 30, row 18) from place 2 of the object list to the first, where "
+        "the game looks for him"},
+       "object 7 is off the 10-pixel grid"},
+  };
+  const std::string tmx = mbklevel::WriteTmx(SampleLevel(), Images);
+  for (const Forgiven& c : cases) {
+    const std::string text = Objects(tmx, c.objects);
+    auto read = ReadLevel(text, mbklevel::Placement::Forgiving);
+    ASSERT_TRUE(read) << c.what << ": " << read.error().message;
+    EXPECT_EQ(read->notes, c.notes) << c.what;
+    level::Level expected = SampleLevel();
+    expected.creatures = {};
+    expected.creatures.count = static_cast<int16_t>(c.records.size());
+    for (size_t k = 0; k < c.records.size(); ++k) expected.creatures.Record(static_cast<int>(k) + 1) = c.records[k];
+    EXPECT_EQ(read->level, expected) << c.what;
+    auto strict = ReadLevel(text, mbklevel::Placement::Strict);
+    ASSERT_FALSE(strict) << c.what;
+    EXPECT_NE(strict.error().message.find(c.strictRefusal), std::string::npos)
+        << c.what << ": " << strict.error().message;
+  }
+}
+
+TEST_F(TiledMapTest, ImportTellsEachMoveOnALineAndStrictWritesNothing) {
+  const std::string objects =
+      "<object id=\"2\" gid=\"23\" x=\"40\" y=\"40\" width=\"10\" height=\"10\"/>"
+      "<object id=\"3\" gid=\"22\" x=\"68.75\" y=\"60\" width=\"10\" height=\"10\"/>";
+  const std::string tmx = Objects(mbklevel::WriteTmx(SampleLevel(), Images), objects);
+  testsupport::WriteBytes(work / "edited.tmx", Bytes(tmx.begin(), tmx.end()));
+  const ToolRun strict = Tool({"import", At("edited.tmx"), "-o", At("edited"), "--strict"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err, "mbklevel: " + At("edited.tmx") +
+                            ": object 3 is off the 10-pixel grid, at x 68.75, y 60 (column 9, row 7), where its "
+                            "centre lies; without --strict it is moved to that cell\n");
+  EXPECT_EQ(testsupport::NamesIn(work), std::set<std::string>{"edited.tmx"});
+
+  const ToolRun forgiving = Tool({"import", At("edited.tmx"), "-o", At("edited")});
+  ASSERT_EQ(forgiving.status, 0) << forgiving.err;
+  EXPECT_EQ(forgiving.err, "mbklevel: " + At("edited.tmx") + ": moved MOMBAK from x 68.75, y 60 to column 9, row 7\n" +
+                               "mbklevel: " + At("edited.tmx") +
+                               ": moved MOMBAK at x 68.75, y 60 (column 9, row 7) from place 2 of the object list to "
+                               "the first, where the game looks for him\n");
+  // MOMBAK first, then the imp: the pair the editor would have saved.
+  EXPECT_EQ(testsupport::ReadBytes(work / "edited.cre"), (Bytes{2, 0, 9, 0, 7, 0, 1, 0, 6, 0, 5, 0, 2, 0}));
 }
 
 TEST_F(TiledMapTest, BrokenFilesAreRefusedNotCrashedOn) {
@@ -398,6 +497,139 @@ TEST_F(TiledMapTest, TheTilesetStripsHoldThePicturesInPaletteColours) {
   EXPECT_EQ(creatures->colourMap[3], 0) << "colour 0 must be transparent";
 }
 
+// The arms of each wall piece, as the joining of walls painted with shift
+// gives them: block, then up, right, down, left.
+TEST_F(TiledMapTest, TheWangSetWallsJoinsEachPieceAsPaintingWithShiftDoes) {
+  const std::map<int, std::array<int, 4>> joins = {
+      {1, {0, 1, 0, 1}}, {2, {1, 0, 1, 0}},  {3, {1, 1, 1, 1}},  {4, {1, 1, 0, 1}},
+      {5, {0, 1, 1, 1}}, {6, {1, 0, 1, 1}},  {7, {1, 1, 1, 0}},  {8, {0, 0, 1, 1}},
+      {9, {0, 1, 1, 0}}, {10, {1, 0, 0, 1}}, {11, {1, 1, 0, 0}},
+  };
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(mbklevel::WriteTsx(mbklevel::TilesetKind::Blocks, "b.png").c_str()));
+  const pugi::xml_node wangset = doc.child("tileset").child("wangsets").child("wangset");
+  EXPECT_STREQ(wangset.attribute("name").as_string(), "walls");
+  EXPECT_STREQ(wangset.attribute("type").as_string(), "edge");
+  EXPECT_EQ(std::distance(wangset.children("wangcolor").begin(), wangset.children("wangcolor").end()), 1);
+  std::map<int, std::array<int, 4>> found;
+  for (pugi::xml_node tile : wangset.children("wangtile")) {
+    std::vector<int> ids;
+    std::stringstream text(tile.attribute("wangid").as_string());
+    for (std::string id; std::getline(text, id, ',');) ids.push_back(std::stoi(id));
+    ASSERT_EQ(ids.size(), 8u) << tile.attribute("wangid").as_string();
+    // An edge set: the corners (odd places) carry no colour.
+    EXPECT_EQ(ids[1] + ids[3] + ids[5] + ids[7], 0) << tile.attribute("wangid").as_string();
+    found[tile.attribute("tileid").as_int()] = {ids[0], ids[2], ids[4], ids[6]};
+  }
+  EXPECT_EQ(found, joins);
+  // The editor's joining gives a piece exactly these arms when it has
+  // neighbours on them all.
+  for (const auto& [block, arms] : joins)
+    EXPECT_EQ(editor::BorderShapeTable[arms[0] | arms[1] << 1 | arms[2] << 2 | arms[3] << 3], block) << block;
+}
+
+TEST_F(TiledMapTest, EveryTileIsNamedAndTyped) {
+  for (const auto& [kind, count] :
+       {std::pair{mbklevel::TilesetKind::Blocks, 21}, {mbklevel::TilesetKind::Creatures, 7}}) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(mbklevel::WriteTsx(kind, "t.png").c_str()));
+    std::set<std::string> names;
+    int tiles = 0;
+    for (pugi::xml_node tile : doc.child("tileset").children("tile")) {
+      ++tiles;
+      EXPECT_NE(std::string(tile.attribute("type").as_string()), "");
+      const pugi::xml_node property = tile.child("properties").find_child_by_attribute("property", "name", "name");
+      EXPECT_TRUE(names.insert(property.attribute("value").as_string()).second)
+          << property.attribute("value").as_string();
+    }
+    EXPECT_EQ(tiles, count);
+  }
+  const std::pair<int, const char*> blocks[] = {{1, "wall left-right"}, {12, "item"},       {13, "berserk item"},
+                                                {16, "jewel"},          {17, "teleporter"}, {18, "deadly cross"}};
+  for (const auto& [block, name] : blocks) EXPECT_EQ(mbklevel::BlockTile(block).name, name);
+  for (int block = 1; block <= 11; ++block) {
+    EXPECT_EQ(mbklevel::BlockTile(block).type, "wall");
+    // A wall is named by its arms.
+    const std::array<int, 4> arms = mbklevel::WallJoins(block);
+    const char* sides[] = {"up", "right", "down", "left"};
+    for (int side = 0; side < 4; ++side)
+      EXPECT_EQ(mbklevel::BlockTile(block).name.find(sides[side]) != std::string::npos, arms[side] == 1)
+          << block << " " << sides[side];
+  }
+  EXPECT_EQ(mbklevel::BlockTile(17).type, "teleporter");
+  EXPECT_EQ(mbklevel::CreatureTile(1).type, "mombak");
+  for (int type = 2; type <= 7; ++type) EXPECT_EQ(mbklevel::CreatureTile(type).type, "enemy");
+  // The map embeds the same tilesets.
+  const std::string tmx = mbklevel::WriteTmx(SampleLevel(), Images);
+  EXPECT_NE(tmx.find("<tile id=\"17\" type=\"teleporter\">"), std::string::npos);
+  EXPECT_NE(tmx.find("<wangtile tileid=\"3\" wangid=\"1,0,1,0,1,0,1,0\" />"), std::string::npos);
+  const std::string tmj = mbklevel::WriteTmj(SampleLevel(), Images);
+  EXPECT_NE(tmj.find("\"value\": \"deadly cross\""), std::string::npos);
+}
+
+TEST_F(TiledMapTest, TheExtensionIsShownOrInstalledWithItsTilesets) {
+  const ToolRun shown = Tool({"tiled-extension"});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, (fs::path(MBK_DATA_DIR) / "tiled" / "mbk-format.js").string() + "\n");
+  const ToolRun installed = Tool({"tiled-extension", "--install", "--to", At("ext/mbkedit")});
+  ASSERT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(testsupport::NamesIn(work / "ext" / "mbkedit"),
+            (std::set<std::string>{"mbk-format.js", "mombak-blocks.png", "mombak-blocks.tsx", "mombak-creatures.png",
+                                   "mombak-creatures.tsx"}));
+  EXPECT_EQ(testsupport::ReadBytes(work / "ext" / "mbkedit" / "mbk-format.js"),
+            testsupport::ReadBytes(fs::path(MBK_DATA_DIR) / "tiled" / "mbk-format.js"));
+  const Bytes tsx = testsupport::ReadBytes(work / "ext" / "mbkedit" / "mombak-blocks.tsx");
+  EXPECT_EQ(std::string(tsx.begin(), tsx.end()),
+            mbklevel::WriteTsx(mbklevel::TilesetKind::Blocks, "mombak-blocks.png"));
+  EXPECT_EQ(Tool({"tiled-extension", "--to", At("x")}).status, 2);
+}
+
+TEST_F(TiledMapTest, FoldersOfLevelsBecomeFoldersOfMapsSharingTheirTilesetsAndBack) {
+  fs::create_directories(work / "levels");
+  fs::create_directories(work / "other");
+  level::Level second = SampleLevel();
+  second.field.At(5, 5) = 17;
+  WriteLevel("levels/a", SampleLevel());
+  WriteLevel("levels/b", second);
+  WriteLevel("other/a", second);
+
+  const ToolRun exported = Tool({"export", At("levels/a"), At("levels/b.lvl"), "-o", At("maps"), "--world"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(testsupport::NamesIn(work / "maps"),
+            (std::set<std::string>{"a.tmx", "b.tmx", "levels.world", "levels.tiled-project", "mombak-blocks.png",
+                                   "mombak-blocks.tsx", "mombak-creatures.png", "mombak-creatures.tsx"}));
+  const Bytes map = testsupport::ReadBytes(work / "maps" / "b.tmx");
+  EXPECT_NE(std::string(map.begin(), map.end()).find("<tileset firstgid=\"1\" source=\"mombak-blocks.tsx\" />"),
+            std::string::npos);
+  const Bytes world = testsupport::ReadBytes(work / "maps" / "levels.world");
+  EXPECT_NE(std::string(world.begin(), world.end()).find("\"fileName\": \"b.tmx\""), std::string::npos);
+
+  // One name for two levels: nothing written.
+  const ToolRun clash = Tool({"export", At("levels/a"), At("other/a"), "-o", At("clash")});
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_NE(clash.err.find("would both be a.tmx; nothing was written"), std::string::npos) << clash.err;
+  EXPECT_FALSE(fs::exists(work / "clash"));
+  EXPECT_EQ(Tool({"export", At("levels/a"), "-o", At("one.tmx"), "--world"}).status, 2);
+  ASSERT_EQ(Tool({"export", At("levels/a"), "-o", At("json") + "/", "--format", "tmj"}).status, 0);
+  const Bytes tmj = testsupport::ReadBytes(work / "json" / "a.tmj");
+  EXPECT_NE(std::string(tmj.begin(), tmj.end()).find("\"source\": \"mombak-creatures.tsx\""), std::string::npos);
+
+  // Back, through the shared tilesets; a map whose name the editor could
+  // not load is refused, the others imported.
+  fs::copy_file(work / "maps" / "a.tmx", work / "maps" / "my.level.tmx");
+  const ToolRun imported =
+      Tool({"import", At("maps/a.tmx"), At("maps/my.level.tmx"), At("maps/b.tmx"), "-o", At("back"), "--force"});
+  EXPECT_EQ(imported.status, 1);
+  EXPECT_EQ(imported.err, "mbklevel: " + At("maps/my.level.tmx") +
+                              ": 'my.level' cannot be loaded by the editor: " + level::LevelNameRule + "\n");
+  for (const char* base : {"a", "b"})
+    for (const char* extension : {".lvl", ".cre"})
+      EXPECT_EQ(testsupport::ReadBytes(work / "back" / (std::string(base) + extension)),
+                testsupport::ReadBytes(work / "levels" / (std::string(base) + extension)))
+          << base << extension;
+  EXPECT_EQ(testsupport::NamesIn(work / "back"), (std::set<std::string>{"a.cre", "a.lvl", "b.cre", "b.lvl"}));
+}
+
 // The tilesets show no letter: export reads the pictures and the palette
 // alone, where render, which may draw the editor screen, needs the font.
 TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
@@ -405,7 +637,8 @@ TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
   const fs::path data = work / "data";
   fs::create_directory(data);
   for (const fs::directory_entry& entry : fs::directory_iterator(MBK_DATA_DIR))
-    if (entry.path().filename() != "scr13.FNT") fs::copy_file(entry.path(), data / entry.path().filename());
+    if (entry.is_regular_file() && entry.path().filename() != "scr13.FNT")
+      fs::copy_file(entry.path(), data / entry.path().filename());
   auto run = [&](std::vector<std::string> args) {
     std::ostringstream out, err;
     std::istringstream in;

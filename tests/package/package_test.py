@@ -62,6 +62,9 @@ def check_files(root):
     expected = ["bin/mbkedit", "bin/mbklevel", "share/man/man1/mbklevel.1.gz", "share/mbkedit/MAIN.PAL", "share/mbkedit/blocks10.blk", "share/mbkedit/scr13.FNT",
                 "share/mbkedit/mbklvls.doc", "share/applications/%s.desktop" % APP_ID,
                 "share/mime/packages/%s.xml" % APP_ID,
+                "share/mbkedit/tiled/mbk-format.js", "share/mbkedit/tiled/mombak-blocks.tsx",
+                "share/mbkedit/tiled/mombak-blocks.png", "share/mbkedit/tiled/mombak-creatures.tsx",
+                "share/mbkedit/tiled/mombak-creatures.png",
                 "share/metainfo/%s.metainfo.xml" % APP_ID, "share/icons/hicolor/scalable/apps/mbkedit.svg",
                 "share/man/man1/mbkedit.1.gz", "share/doc/mbkedit/copyright", "share/doc/mbkedit/changelog.gz"]
     expected += ["share/icons/hicolor/%dx%d/apps/mbkedit.png" % (s, s) for s in (16, 24, 32, 48, 64, 128, 256)]
