@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "editor/state.h"
+#include "level/history.h"
 #include "platform/machine.h"
 #include "services/file_system.h"
 #include "text/font.h"
@@ -17,6 +18,9 @@ struct Editor {
   platform::Machine& machine;
   services::FileSystem& files;
   EditorState state;
+  // The steps of the level that Ctrl+Z takes back; at start-up, of the
+  // empty level.
+  level::History history;
   text::Font font;
   // The colours last read from "MAIN.PAL", kept so that a palette file that
   // cannot be read on a later return from the text screen changes nothing.

@@ -13,6 +13,7 @@
 #include "editor/pointer.h"
 #include "editor/screen.h"
 #include "editor/screen_layout.h"
+#include "editor/undo.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "services/drawing.h"
@@ -123,31 +124,63 @@ PassGoesOn CreatureModeMouse(Editor& editor, int16_t& x, int16_t& y, int16_t but
   return PassGoesOn::Yes;
 }
 
-}  // namespace
+// The mouse half of a pass: the mask it read, and whether the pass goes on
+// to the keyboard.
+struct MouseHalf {
+  int16_t buttons;
+  PassGoesOn goesOn;
+};
 
-void RunEventPass(Editor& editor) {
+MouseHalf RunMouseHalf(Editor& editor) {
   int16_t x = 0, y = 0, buttons = 0;
   services::MouseGetState(editor.machine, x, y, buttons);
 
   if (editor.state.mode == PlacingMode::Blocks) {
     BlockModeMouse(editor, x, y, buttons);
   } else if (CreatureModeMouse(editor, x, y, buttons) == PassGoesOn::No) {
-    return;
+    return {buttons, PassGoesOn::No};
   }
 
   if (buttons == LeftButton) {
     if (MenuButton.Contains(x, y)) {
+      // The menu's command is a step of its own, apart from a drag that
+      // ran onto the button.
+      EndStep(editor);
       RunMenu(editor);
+      EndStep(editor);
     } else if (ModeButton.Contains(x, y)) {
       // The mode changes when the button comes up, not when it goes down.
       WaitForButtonRelease(editor, x, y);
       SwitchMode(editor);
     }
   }
+  return {buttons, PassGoesOn::Yes};
+}
+
+}  // namespace
+
+void RunEventPass(Editor& editor) {
+  const MouseHalf mouse = RunMouseHalf(editor);
+  if (mouse.goesOn == PassGoesOn::No) return;
+  // A pass with no button held ends what the buttons did before it: a
+  // whole drag, a placement or a removal is one step.
+  if (mouse.buttons == 0) EndStep(editor);
 
   const std::optional<platform::KeyPress> key = platform::ReadKeyNoWait(editor.machine);
   if (!key) return;
-  if (const std::optional<Command> command = CommandForKey(*key)) RunCommand(editor, *command);
+  if (const auto move = HistoryMoveForKey(*key, text::KeyboardFlags(editor.machine))) {
+    // The driver still reports a finished drag's path one step a read: it
+    // is painted to its end before the step is taken back, the keys typed
+    // meanwhile waiting in the buffer.
+    for (MouseHalf more = mouse; more.buttons != 0;) more = RunMouseHalf(editor);
+    EndStep(editor);
+    return MoveInHistory(editor, *move);
+  }
+  if (const std::optional<Command> command = CommandForKey(*key)) {
+    EndStep(editor);
+    RunCommand(editor, *command);
+    EndStep(editor);
+  }
 }
 
 }  // namespace editor
