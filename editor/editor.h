@@ -13,6 +13,8 @@
 
 namespace editor {
 
+enum class HistoryMove { Undo, Redo };
+
 struct Editor {
   Editor(platform::Machine& m, services::FileSystem& f) : machine(m), files(f) {}
   platform::Machine& machine;
@@ -21,6 +23,9 @@ struct Editor {
   // The steps of the level that Ctrl+Z takes back; at start-up, of the
   // empty level.
   level::History history;
+  // Ctrl+Z or Ctrl+Y read while a button was held, done at the first pass
+  // that reads none (editor/undo.h).
+  std::optional<HistoryMove> waitingMove;
   text::Font font;
   // The colours last read from "MAIN.PAL", kept so that a palette file that
   // cannot be read on a later return from the text screen changes nothing.

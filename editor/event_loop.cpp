@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/commands.h"
@@ -162,18 +163,27 @@ MouseHalf RunMouseHalf(Editor& editor) {
 void RunEventPass(Editor& editor) {
   const MouseHalf mouse = RunMouseHalf(editor);
   if (mouse.goesOn == PassGoesOn::No) return;
-  // A pass with no button held ends what the buttons did before it: a
-  // whole drag, a placement or a removal is one step.
-  if (mouse.buttons == 0) EndStep(editor);
+  if (mouse.buttons == 0) {
+    // A pass with no button held ends what the buttons did before it: a
+    // whole drag, a placement or a removal is one step.
+    EndStep(editor);
+    // A waiting undo or redo ends the pass: the next key may belong after a
+    // click that the driver has still to report.
+    if (const auto move = std::exchange(editor.waitingMove, std::nullopt)) return MoveInHistory(editor, *move);
+  }
+  // The keys typed after a waiting undo or redo wait behind it.
+  if (editor.waitingMove) return;
 
   const std::optional<platform::KeyPress> key = platform::ReadKeyNoWait(editor.machine);
   if (!key) return;
   if (const auto move = HistoryMoveForKey(*key, text::KeyboardFlags(editor.machine))) {
-    // The driver still reports a finished drag's path one step a read: it
-    // is painted to its end before the step is taken back, the keys typed
-    // meanwhile waiting in the buffer.
-    for (MouseHalf more = mouse; more.buttons != 0;) more = RunMouseHalf(editor);
-    EndStep(editor);
+    // The driver reports a finished drag's path one step a read: while it
+    // does, the button is still held, and the step is taken back once the
+    // drag has been painted to its end.
+    if (mouse.buttons != 0) {
+      editor.waitingMove = move;
+      return;
+    }
     return MoveInHistory(editor, *move);
   }
   if (const std::optional<Command> command = CommandForKey(*key)) {

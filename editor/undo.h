@@ -11,8 +11,6 @@
 
 namespace editor {
 
-enum class HistoryMove { Undo, Redo };
-
 // Ctrl+Z undoes; Ctrl+Y, and Ctrl+Z with a shift key held, redo. The key
 // word is what a PC gives (character 26 or 25), whichever key the layout
 // puts the letter on.

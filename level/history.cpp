@@ -309,7 +309,7 @@ bool History::Redo(Level& level) {
 void History::Restart(const Level& level) {
   current_ = level;
   steps_.clear();
-  cursor_ = undoSteps_ = redoSteps_ = 0;
+  cursor_ = undoSteps_ = redoSteps_ = droppedSteps_ = 0;
 }
 
 void History::Apply(size_t start, Direction direction) {
@@ -324,6 +324,7 @@ void History::DropOldest() {
   steps_.erase(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(length));
   cursor_ -= length;
   --undoSteps_;
+  ++droppedSteps_;
 }
 
 void History::Reserve(size_t bytes) {

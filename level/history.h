@@ -41,6 +41,9 @@ class History {
 
   size_t UndoSteps() const { return undoSteps_; }
   size_t RedoSteps() const { return redoSteps_; }
+  // How many of the oldest steps made room for newer ones: while none has,
+  // undoing everything gives the level the history started with.
+  size_t DroppedSteps() const { return droppedSteps_; }
   // The level as of the last commit, undo or redo.
   const Level& Current() const { return current_; }
   // What the history holds in memory, itself included.
@@ -70,6 +73,7 @@ class History {
   size_t cursor_ = 0;
   size_t undoSteps_ = 0;
   size_t redoSteps_ = 0;
+  size_t droppedSteps_ = 0;
 };
 
 }  // namespace level

@@ -118,6 +118,7 @@ TEST(History, BigStepsStayWithinTheBudgetByDroppingTheOldest) {
     ASSERT_LE(history.MemoryBytes(), History::MemoryBudget);
   }
   const size_t kept = history.UndoSteps();
+  EXPECT_EQ(kept + history.DroppedSteps(), 2'000u);
   EXPECT_GT(kept, 100u);
   EXPECT_LT(kept, 2'000u);
   Level level = levels.back();
