@@ -27,7 +27,11 @@ level::History DragHistory(level::Level& level) {
   level::History history(level);
   for (int n = 0; n < Steps; ++n) {
     const int first = static_cast<int>(random() % (level::CellCount - 4));
-    for (int i = 0; i < 4; ++i) level.field.cells()[first + i] = static_cast<int16_t>(1 + (n + i) % 20);
+    // Each cell changes, so that every drag is a step.
+    for (int i = 0; i < 4; ++i) {
+      int16_t& cell = level.field.cells()[first + i];
+      cell = static_cast<int16_t>((cell + 1 + static_cast<int>(random() % 20)) % level::BlockCount);
+    }
     history.Commit(level);
   }
   return history;
