@@ -201,14 +201,26 @@ TEST_F(UndoFixture, UndoingEverythingGivesTheStartAndRedoingEverythingTheLast) {
 
 TEST_F(UndoFixture, TheHistoryKeepsTenThousandStepsWithinItsMemory) {
   Start();
-  // Ten thousand steps the way the loop makes them: a pass with a button
-  // changes the level, a pass without one ends the step.
-  for (int n = 0; n < 10'000; ++n) {
-    ed.state.level.field.cells()[n % level::CellCount] = static_cast<int16_t>(1 + n % 20);
-    editor::EndStep(ed);
+  // Ten thousand steps through the loop: a click that paints a cell, then
+  // N, which empties it again, five thousand times over the grid.
+  for (int n = 0; n < 5'000; ++n) {
+    const Point cell =
+        CellCentre(level::FirstColumn + n % level::Columns, level::FirstRow + (n / level::Columns) % level::Rows);
+    host.Click(cell.x, cell.y).Wait(2).Key('n');
   }
+  RunPasses();
   EXPECT_EQ(ed.history.UndoSteps(), 10'000u);
+  EXPECT_EQ(ed.history.DroppedSteps(), 0u);
   EXPECT_LE(ed.history.MemoryBytes(), level::History::MemoryBudget);
+  // The first click, ten thousand steps back, is still there to be redone.
+  // Typed no faster than the loop reads them: a full key buffer drops keys.
+  for (int n = 0; n < 10'000; ++n) host.ControlKey('z').Wait(4);
+  RunPasses();
+  EXPECT_EQ(ed.history.UndoSteps(), 0u);
+  host.ControlKey('y');
+  RunPasses();
+  EXPECT_EQ(ed.state.level.field.At(level::FirstColumn, level::FirstRow), 1);
+  EXPECT_EQ(machine.bellCount, 0u);
 }
 
 }  // namespace
