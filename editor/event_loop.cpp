@@ -176,7 +176,9 @@ void RunEventPass(Editor& editor) {
 
   const std::optional<platform::KeyPress> key = platform::ReadKeyNoWait(editor.machine);
   if (!key) return;
-  if (const auto move = HistoryMoveForKey(*key, text::KeyboardFlags(editor.machine))) {
+  // The shift state as the poll that took the key in left it: another poll
+  // here could block until the next frame, and the key's frame with it.
+  if (const auto move = HistoryMoveForKey(*key, editor.machine.keyboard.shiftFlags)) {
     // The driver reports a finished drag's path one step a read: while it
     // does, the button is still held, and the step is taken back once the
     // drag has been painted to its end.
