@@ -184,7 +184,8 @@ TEST_F(UndoFixture, UndoingEverythingGivesTheStartAndRedoingEverythingTheLast) {
   host.Key('m').Click(CellCentre(8, 8).x, CellCentre(8, 8).y).Key('m');
   host.Key('l').Text("maze").Enter().Key('n').Wait(8).Key('x');
   Drag(host, CellCentre(2, 18), CellCentre(30, 18));
-  host.Wait(400).Release().Wait(4);
+  // The driver reports the drag one pixel a read, three polls a pass.
+  host.Wait(1200).Release().Wait(4);
   host.Key('n');
   RunPasses();
   const level::Level last = ed.state.level;
