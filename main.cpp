@@ -3,8 +3,9 @@
 // close request, and the next poll ends the program as Q does, wherever the
 // editor waits. A data file that is missing stops it at start-up, before the
 // window opens. The level in memory is kept in the user's state folder while
-// it runs and whenever it ends, and `--resume` starts with it. Given a level
-// file, it starts in that file's folder with that level loaded.
+// it runs and whenever it ends, with its undo history, and `--resume`
+// starts with both. Given a level file, it starts in that file's folder
+// with that level loaded.
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "editor/event_loop.h"
 #include "editor/screen.h"
 #include "editor/start.h"
+#include "editor/undo.h"
 #include "platform/machine.h"
 #include "platform/sdl/sdl_host.h"
 #include "services/data_lookup.h"
@@ -55,6 +57,14 @@ void Resume(editor::Editor& editor, const std::filesystem::path& stateFolder) {
   if (!kept) {
     std::fprintf(stderr, "mbkedit: %s; starting with an empty level\n", kept.error().message.c_str());
     return;
+  }
+  editor.state.level = *kept;
+  // A history that cannot be read costs the history, never the level.
+  if (auto history = session::ReadKeptHistory(editor.files, stateFolder, *kept)) {
+    editor.history = std::move(*history);
+  } else {
+    std::fprintf(stderr, "mbkedit: %s; the level is back, without its undo history\n", history.error().message.c_str());
+    editor::RestartHistory(editor);
   }
   ShowLevel(editor, *kept);
 }
@@ -105,8 +115,11 @@ int main(int argc, char** argv) {
   try {
     editor::StartUp(editor);
     if (options.resume) Resume(editor, keeper.folder());
-    if (given) ShowLevel(editor, *given);
-    keeper.Watch(editor.state.level);
+    if (given) {
+      ShowLevel(editor, *given);
+      editor::RestartHistory(editor);
+    }
+    keeper.Watch(editor.state.level, &editor.history);
     for (;;) editor::RunEventPass(editor);
   } catch (const platform::ProgramExit& exit) {
     status = exit.status;

@@ -5,9 +5,10 @@
 //   mbk_input_latency WINDOW-ID [TRIALS]
 //
 // Each trial is taken after the program has sat idle (so the wake-up from
-// its blocking wait is included): two presses of a key that redraws the
-// whole screen (M, the mode switch, there and back), then two clicks that
-// each paint one cell while blocks are placed.
+// its blocking wait is included), in rounds of six: two presses of a key
+// that redraws the whole screen (M, the mode switch, there and back), then
+// twice a click that paints one cell while blocks are placed and Ctrl+Z,
+// which takes it back and redraws the whole screen.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -83,13 +84,17 @@ int main(int argc, char** argv) {
 
   Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
   KeyCode m = XKeysymToKeycode(display, XK_m);
-  std::vector<double> keys, clicks;
+  KeyCode z = XKeysymToKeycode(display, XK_z), ctrl = XKeysymToKeycode(display, XK_Control_L);
+  std::vector<double> keys, clicks, undos;
   for (int i = 0; i < trials; ++i) {
-    bool key = i % 4 < 2;
+    const int kind = i % 6 < 2 ? 0 : i % 2 == 0 ? 1 : 2;  // M, click, Ctrl+Z
+    const bool key = kind == 0;
     // A cell of the grid for the click, a different one each time, and the
     // pointer parked over the grid without a button for the key.
     auto [px, py] = screenPoint(15 + 10 * (i % 28), 15 + 10 * ((i / 28) % 16));
     XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
+    // Ctrl goes down before the program settles: only Z is timed.
+    if (kind == 2) XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
     XFlush(display);
     Drain(display, damageEvent, damage);
     // Long enough for the program to give up polling and block, and a
@@ -97,7 +102,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::microseconds(300000 + (i * 7919) % 16667));
     Drain(display, damageEvent, damage);
     auto sent = Clock::now();
-    if (key) {
+    if (kind == 2) {
+      XTestFakeKeyEvent(display, z, True, CurrentTime);
+      XTestFakeKeyEvent(display, z, False, CurrentTime);
+      XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
+    } else if (key) {
       XTestFakeKeyEvent(display, m, True, CurrentTime);
       XTestFakeKeyEvent(display, m, False, CurrentTime);
     } else {
@@ -109,7 +118,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "trial %d: no frame within 1 s\n", i);
       return 1;
     }
-    (key ? keys : clicks).push_back(Milliseconds(Clock::now() - sent));
+    (kind == 0 ? keys : kind == 1 ? clicks : undos).push_back(Milliseconds(Clock::now() - sent));
   }
   XDamageDestroy(display, damage);
   XCloseDisplay(display);
@@ -122,5 +131,6 @@ int main(int argc, char** argv) {
   std::printf("| input | trials | min (ms) | median (ms) | 95th (ms) | max (ms) |\n|---|---:|---:|---:|---:|---:|\n");
   report("key M (full redraw)", keys);
   report("click (one cell painted)", clicks);
+  report("Ctrl+Z (the click taken back, full redraw)", undos);
   return 0;
 }

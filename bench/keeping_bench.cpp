@@ -1,7 +1,8 @@
 // What keeping the level costs the program: the keeper at a poll that
 // finds it is not yet time to look, a look that finds the level unchanged,
 // and one write of the pair into the state folder (two files flushed to
-// disk, and the folder), which happens once per settled change.
+// disk, and the folder), which happens once per settled change, alone and
+// with a full undo history beside it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -70,5 +71,25 @@ void BM_KeeperWrite(benchmark::State& state) {
   if (k.keeper.writes() != static_cast<int>(state.iterations())) state.SkipWithError(k.errors.str().c_str());
 }
 BENCHMARK(BM_KeeperWrite)->Unit(benchmark::kMillisecond);
+
+// The same write with an undo history of 10,000 one-cell steps beside it:
+// a third file, flushed too.
+void BM_KeeperWriteWithHistory(benchmark::State& state) {
+  Keeping k;
+  level::History history(k.level);
+  for (int n = 0; n < 10'000; ++n) {
+    int16_t& cell = k.level.field.cells()[n % level::CellCount];
+    cell = static_cast<int16_t>((cell + 1) % level::BlockCount);
+    history.Commit(k.level);
+  }
+  k.keeper.Watch(k.level, &history);
+  int16_t block = 0;
+  for (auto _ : state) {
+    k.level.field.At(5, 5) = block = static_cast<int16_t>((block + 1) % 21);
+    k.keeper.KeepNow();
+  }
+  if (k.keeper.writes() != static_cast<int>(state.iterations())) state.SkipWithError(k.errors.str().c_str());
+}
+BENCHMARK(BM_KeeperWriteWithHistory)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,17 +6,26 @@
 #include <optional>
 
 #include "editor/state.h"
+#include "level/history.h"
 #include "platform/machine.h"
 #include "services/file_system.h"
 #include "text/font.h"
 
 namespace editor {
 
+enum class HistoryMove { Undo, Redo };
+
 struct Editor {
   Editor(platform::Machine& m, services::FileSystem& f) : machine(m), files(f) {}
   platform::Machine& machine;
   services::FileSystem& files;
   EditorState state;
+  // The steps of the level that Ctrl+Z takes back; at start-up, of the
+  // empty level.
+  level::History history;
+  // Ctrl+Z or Ctrl+Y read while a button was held, done at the first pass
+  // that reads none (editor/undo.h).
+  std::optional<HistoryMove> waitingMove;
   text::Font font;
   // The colours last read from "MAIN.PAL", kept so that a palette file that
   // cannot be read on a later return from the text screen changes nothing.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/commands.h"
@@ -13,6 +14,7 @@
 #include "editor/pointer.h"
 #include "editor/screen.h"
 #include "editor/screen_layout.h"
+#include "editor/undo.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "services/drawing.h"
@@ -130,31 +132,74 @@ PassGoesOn CreatureModeMouse(Editor& editor, int16_t& x, int16_t& y, int16_t but
   return PassGoesOn::Yes;
 }
 
-}  // namespace
+// The mouse half of a pass: the mask it read, and whether the pass goes on
+// to the keyboard.
+struct MouseHalf {
+  int16_t buttons;
+  PassGoesOn goesOn;
+};
 
-void RunEventPass(Editor& editor) {
+MouseHalf RunMouseHalf(Editor& editor) {
   int16_t x = 0, y = 0, buttons = 0;
   services::MouseGetState(editor.machine, x, y, buttons);
 
   if (editor.state.mode == PlacingMode::Blocks) {
     BlockModeMouse(editor, x, y, buttons);
   } else if (CreatureModeMouse(editor, x, y, buttons) == PassGoesOn::No) {
-    return;
+    return {buttons, PassGoesOn::No};
   }
 
   if (buttons == LeftButton) {
     if (MenuButton.Contains(x, y)) {
+      // The menu's command is a step of its own, apart from a drag that
+      // ran onto the button.
+      EndStep(editor);
       RunMenu(editor);
+      EndStep(editor);
     } else if (ModeButton.Contains(x, y)) {
       // The mode changes when the button comes up, not when it goes down.
       WaitForButtonRelease(editor, x, y);
       SwitchMode(editor);
     }
   }
+  return {buttons, PassGoesOn::Yes};
+}
+
+}  // namespace
+
+void RunEventPass(Editor& editor) {
+  const MouseHalf mouse = RunMouseHalf(editor);
+  if (mouse.goesOn == PassGoesOn::No) return;
+  if (mouse.buttons == 0) {
+    // A pass with no button held ends what the buttons did before it: a
+    // whole drag, a placement or a removal is one step.
+    EndStep(editor);
+    // A waiting undo or redo ends the pass: the next key may belong after a
+    // click that the driver has still to report.
+    if (const auto move = std::exchange(editor.waitingMove, std::nullopt)) return MoveInHistory(editor, *move);
+  }
+  // The keys typed after a waiting undo or redo wait behind it.
+  if (editor.waitingMove) return;
 
   const std::optional<platform::KeyPress> key = platform::ReadKeyNoWait(editor.machine);
   if (!key) return;
-  if (const std::optional<Command> command = CommandForKey(*key)) RunCommand(editor, *command);
+  // The shift state as the poll that took the key in left it: another poll
+  // here could block until the next frame, and the key's frame with it.
+  if (const auto move = HistoryMoveForKey(*key, editor.machine.keyboard.shiftFlags)) {
+    // The driver reports a finished drag's path one step a read: while it
+    // does, the button is still held, and the step is taken back once the
+    // drag has been painted to its end.
+    if (mouse.buttons != 0) {
+      editor.waitingMove = move;
+      return;
+    }
+    return MoveInHistory(editor, *move);
+  }
+  if (const std::optional<Command> command = CommandForKey(*key)) {
+    EndStep(editor);
+    RunCommand(editor, *command);
+    EndStep(editor);
+  }
 }
 
 }  // namespace editor

@@ -23,6 +23,10 @@ constexpr uint16_t CapsLock = 0x0040;
 constexpr uint16_t Insert = 0x0080;
 }  // namespace shift
 
+// The character a PC's keyboard gives for Ctrl and a letter: 1 for A to 26
+// for Z, with the letter key's scan code, shift or no shift.
+constexpr uint8_t ControlCharacter(char letter) { return static_cast<uint8_t>(letter & 0x1F); }
+
 class Keyboard {
  public:
   static constexpr size_t BufferSize = 15;  // the BIOS ring holds 15 keys

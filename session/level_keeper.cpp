@@ -79,7 +79,7 @@ void TidyKeptFolder(services::FileSystem& files, const fs::path& folder) {
     if (IsLeftover(name, levelFile, ".old") && betweenRenames && files.Rename(folder / name, folder / levelFile) == 0)
       continue;
     if (IsLeftover(name, levelFile, ".old") || IsLeftover(name, levelFile, ".tmp") ||
-        IsLeftover(name, creatureFile, ".tmp"))
+        IsLeftover(name, creatureFile, ".tmp") || IsLeftover(name, KeptHistory, ".tmp"))
       files.Unlink(folder / name);
   }
 }
@@ -89,9 +89,10 @@ void TidyKeptFolder(services::FileSystem& files, const fs::path& folder) {
 LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors)
     : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors) {}
 
-void LevelKeeper::Watch(const level::Level& level) {
+void LevelKeeper::Watch(const level::Level& level, const level::History* history) {
   if (!folder_.empty() && PrivateFolderProblem(files_, folder_).empty()) TidyKeptFolder(files_, folder_);
   level_ = &level;
+  history_ = history;
   kept_ = seen_ = level;
   failed_.reset();
   changedAt_ = clock_();
@@ -133,6 +134,12 @@ void LevelKeeper::Write(const level::Level& level) {
   } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, level, services::Links::DoNotFollow);
              !saved) {
     problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
+  } else if (history_ != nullptr) {
+    // After the level, so that a history never runs ahead of the level it
+    // belongs to; one that lags behind is caught up when it is read.
+    const std::vector<uint8_t> bytes = history_->Encode();
+    if (auto kept = services::SaveFile(files_, folder_, {KeptHistory, bytes, {}, services::Links::DoNotFollow}); !kept)
+      problem = (folder_ / KeptHistory).string() + ": " + kept.error().reason;
   }
   if (problem.empty()) {
     kept_ = level;
@@ -170,6 +177,22 @@ platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const 
   if (refusal.kind == level::PairRefusal::Kind::Missing && refusal.which == level::PairFile::Level)
     return Fail(Error{"no level was kept in " + folder.string()});
   return Fail(Error{level::Describe(refusal)});
+}
+
+platform::Result<level::History> ReadKeptHistory(services::FileSystem& files, const fs::path& folder,
+                                                 const level::Level& kept) {
+  using platform::Error;
+  using platform::Fail;
+  const fs::path path = folder / KeptHistory;
+  // Larger than any history the editor writes: anything longer is not one.
+  constexpr size_t Limit = 2 * level::History::MemoryBudget;
+  auto bytes = services::ReadWholeFile(files, path, Limit, services::Excess::Refuse, services::Links::DoNotFollow);
+  if (!bytes && bytes.error().missing) return level::History(kept);
+  if (!bytes) return Fail(Error{path.string() + ": " + bytes.error().reason});
+  auto history = level::History::Decode(*bytes);
+  if (!history) return Fail(Error{path.string() + ": " + history.error().message});
+  history->Commit(kept);
+  return std::move(*history);
 }
 
 }  // namespace session

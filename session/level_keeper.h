@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "level/history.h"
 #include "level/level.h"
 #include "services/file_system.h"
 
@@ -19,6 +20,8 @@ namespace session {
 // The base name of the kept pair in the state folder: "level.lvl" and
 // "level.cre".
 inline constexpr const char* KeptBase = "level";
+// The undo history kept beside it, written with it.
+inline constexpr const char* KeptHistory = "level.undo";
 
 // How often the level is looked at, and how long it must stay unchanged
 // before it is written (so a drag is written once, when it is over).
@@ -40,9 +43,10 @@ class LevelKeeper {
 
   LevelKeeper(std::filesystem::path folder, services::FileSystem& files, Clock clock, std::ostream& errors);
 
-  // The level to keep from now on. What it holds now counts as kept, so a
-  // run that changes nothing never replaces a level kept by an earlier one.
-  void Watch(const level::Level& level);
+  // The level to keep from now on, and its history, which is written each
+  // time the level is. What it holds now counts as kept, so a run that
+  // changes nothing never replaces a level kept by an earlier one.
+  void Watch(const level::Level& level, const level::History* history = nullptr);
   // At every poll: looks at the level at most every LookInterval and writes
   // it once it has stayed unchanged for QuietTime.
   void Poll();
@@ -61,6 +65,7 @@ class LevelKeeper {
   Clock clock_;
   std::ostream& errors_;
   const level::Level* level_ = nullptr;
+  const level::History* history_ = nullptr;
 
   level::Level kept_;                   // what the state folder holds
   level::Level seen_;                   // the level at the last look
@@ -74,5 +79,12 @@ class LevelKeeper {
 // The kept level read back and checked whole (the grid, and the creatures
 // when their file is there), or one line saying why there is none.
 platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const std::filesystem::path& folder);
+
+// The kept history, checked whole, leading to `kept`: what changed after it
+// was last written (a drag cut off by a crash) is one more step. No history
+// file is a history of no steps; a damaged or foreign one is one line
+// saying what is wrong with it, and costs the history only.
+platform::Result<level::History> ReadKeptHistory(services::FileSystem& files, const std::filesystem::path& folder,
+                                                 const level::Level& kept);
 
 }  // namespace session

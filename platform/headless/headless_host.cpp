@@ -56,6 +56,11 @@ HeadlessHost& HeadlessHost::ExtendedKey(uint8_t scanCode) {
   steps_.push_back(KeyStep{0, scanCode});
   return *this;
 }
+HeadlessHost& HeadlessHost::ControlKey(char letter) {
+  const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  steps_.push_back(KeyStep{ControlCharacter(upper), ScanCodeOfCharacter(upper), true});
+  return *this;
+}
 HeadlessHost& HeadlessHost::Text(const std::string& text) {
   for (char c : text) Key(c);
   return *this;
@@ -86,8 +91,10 @@ void HeadlessHost::Apply(Machine& machine, Step& step, bool& consumed) {
   } else if (auto* b = std::get_if<ButtonStep>(&step)) {
     machine.mouse.ButtonsChanged(b->buttons);
   } else if (auto* k = std::get_if<KeyStep>(&step)) {
+    if (k->ctrl) machine.keyboard.ModifierDown(shift::Ctrl, scan::Ctrl);
     machine.keyboard.KeyDown(k->character, k->scanCode);
     machine.keyboard.KeyUp(k->scanCode);
+    if (k->ctrl) machine.keyboard.ModifierUp(shift::Ctrl, scan::Ctrl);
   } else if (auto* s = std::get_if<ShiftStep>(&step)) {
     if (s->down)
       machine.keyboard.ModifierDown(shift::LeftShift, scan::LeftShift);

@@ -40,6 +40,9 @@ class HeadlessHost : public Host {
   // A key: a character (scan code guessed from it) or an extended key.
   HeadlessHost& Key(char character);
   HeadlessHost& ExtendedKey(uint8_t scanCode);
+  // Ctrl and a letter, held down together: the key word a PC gives for it
+  // (ControlCharacter, with the letter's scan code).
+  HeadlessHost& ControlKey(char letter);
   HeadlessHost& Text(const std::string& text);  // one Key per character
   HeadlessHost& Enter() { return Key('\r'); }
   HeadlessHost& Escape() { return Key('\x1b'); }
@@ -74,6 +77,7 @@ class HeadlessHost : public Host {
   };
   struct KeyStep {
     uint8_t character, scanCode;
+    bool ctrl = false;
   };
   struct ShiftStep {
     bool down;

@@ -291,6 +291,17 @@ void SdlHost::HandleKey(Machine& machine, const SDL_Event& event) {
     return;
   }
   lastScanCode_ = 0;
+  // Ctrl and a letter gives the PC's control character (Ctrl+Z 26) with the
+  // scan code of the key, the letter as the layout has it; Cmd on a Mac
+  // keyboard does so for Z and Y, undo and redo. Ctrl with Alt is AltGr on
+  // some systems, which types a character of its own.
+  const bool letter = key.sym >= SDLK_a && key.sym <= SDLK_z;
+  const bool undoKey = key.sym == SDLK_z || key.sym == SDLK_y;
+  if (letter && !(key.mod & KMOD_ALT) && ((key.mod & KMOD_CTRL) || ((key.mod & KMOD_GUI) && undoKey))) {
+    const char upper = static_cast<char>('A' + (key.sym - SDLK_a));
+    machine.keyboard.KeyDown(ControlCharacter(upper), pc != 0 ? pc : ScanCodeOfCharacter(upper));
+    return;
+  }
   switch (key.scancode) {
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER:

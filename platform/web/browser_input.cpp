@@ -1,6 +1,7 @@
 #include "platform/web/browser_input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "platform/keyboard.h"
@@ -118,8 +119,17 @@ bool TakeKey(Machine& machine, const BrowserKey& key) {
     if (pc != 0) keyboard.KeyUp(pc);
     return pc != 0;
   }
-  // With Ctrl, Alt or Meta the key is a shortcut of the browser's, and in
-  // the window such a key typed nothing.
+  // Ctrl+Z and Ctrl+Y (Cmd on a Mac keyboard), with shift or not, are the
+  // editor's undo and redo: the PC's control character with the key's scan
+  // code. Every other key with Ctrl, Alt or Meta is a shortcut of the
+  // browser's.
+  if ((key.ctrl || key.meta) && !key.alt && key.key.size() == 1) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key.key[0])));
+    if (upper == 'Z' || upper == 'Y') {
+      keyboard.KeyDown(ControlCharacter(upper), pc != 0 ? pc : ScanCodeOfCharacter(upper));
+      return true;
+    }
+  }
   if (key.ctrl || key.alt || key.meta) return false;
   if (key.key == "Enter") {
     keyboard.KeyDown('\r', scan::Enter);

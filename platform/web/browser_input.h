@@ -27,9 +27,10 @@ struct BrowserKey {
 };
 
 // Feeds one key event into the keyboard. Returns whether the editor takes
-// the key, so that the page keeps it from the browser; a key typed with
-// Ctrl, Alt or Meta stays the browser's (its shortcuts), as it typed no
-// character in the window either.
+// the key, so that the page keeps it from the browser. Ctrl+Z and Ctrl+Y
+// (Meta on a Mac keyboard), shift or not, queue the PC's control character
+// for undo and redo; every other key typed with Ctrl, Alt or Meta stays the
+// browser's (its shortcuts).
 bool TakeKey(Machine& machine, const BrowserKey& key);
 
 // Driver coordinates of a point on the canvas, given in canvas pixels (the

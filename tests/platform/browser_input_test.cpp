@@ -48,6 +48,14 @@ const KeyCase KeyCases[] = {
     {"CtrlShortcutStaysTheBrowsers", "KeyR", "r", true, false, false, false, std::nullopt},
     {"AltShortcutStaysTheBrowsers", "KeyF", "f", false, true, false, false, std::nullopt},
     {"MetaShortcutStaysTheBrowsers", "KeyC", "c", false, false, true, false, std::nullopt},
+    // Undo and redo are the editor's: the PC's Ctrl+Z (26) and Ctrl+Y (25)
+    // with the key's scan code, with Cmd as with Ctrl, shifted or not.
+    {"CtrlZUndoes", "KeyZ", "z", true, false, false, true, 0x2C1A},
+    {"CtrlShiftZ", "KeyZ", "Z", true, false, false, true, 0x2C1A},
+    {"CtrlYRedoes", "KeyY", "y", true, false, false, true, 0x1519},
+    {"CmdZOnAMac", "KeyZ", "z", false, false, true, true, 0x2C1A},
+    {"CtrlZOnALayoutWithZElsewhere", "KeyW", "z", true, false, false, true, 0x111A},
+    {"CtrlAltZIsAltGr", "KeyZ", "z", true, true, false, false, std::nullopt},
     {"CharacterBeyondAscii", "KeyE", "\xC3\xA9", false, false, false, false, std::nullopt},
     {"DeadKey", "BracketLeft", "Dead", false, false, false, false, std::nullopt},
     // A character without a PC key of its own gets the key that types it.

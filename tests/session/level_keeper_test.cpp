@@ -258,6 +258,62 @@ TEST_F(LevelKeeping, AKeptLevelReadsBackWhole) {
   EXPECT_EQ(*read, level);
 }
 
+TEST_F(LevelKeeping, TheHistoryIsWrittenWithTheLevelAndLeadsToItWhenRead) {
+  level::History history(level);
+  Keeper().Watch(level, &history);
+  GiveLevel();
+  history.Commit(level);
+  const level::Level first = level;
+  // A drag cut off by a crash: on the disk with the level, not yet a step.
+  level.field.At(10, 10) = 7;
+  keeper->KeepNow();
+  const auto read = session::ReadKeptHistory(posix, folder, *session::ReadKeptLevel(posix, folder));
+  ASSERT_TRUE(read) << read.error().message;
+  level::History back = *read;
+  level::Level resumed = back.Current();
+  EXPECT_EQ(resumed, level);
+  ASSERT_TRUE(back.Undo(resumed));
+  EXPECT_EQ(resumed, first);
+  ASSERT_TRUE(back.Undo(resumed));
+  EXPECT_EQ(resumed, level::Level{});
+  EXPECT_FALSE(back.Undo(resumed));
+}
+
+TEST_F(LevelKeeping, AHistoryThatIsMissingDamagedOrForeignCostsTheHistoryOnly) {
+  GiveLevel();
+  level::History history;
+  history.Commit(level);
+  Bytes damaged = history.Encode();
+  damaged[damaged.size() / 2] ^= 1;
+  const std::string file = (folder / "level.undo").string();
+  struct Case {
+    const char* what;
+    std::optional<Bytes> bytes;
+    std::string problem;  // empty: read, with no step
+  };
+  const Case cases[] = {
+      {"none kept", std::nullopt, ""},
+      {"a bit flipped", damaged, file + ": the undo history is damaged (its check sum does not match)"},
+      {"another program's file", Bytes{'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}, file + ": not an undo history"},
+      {"empty", Bytes{}, file + ": not an undo history"},
+  };
+  fs::create_directories(folder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder / "level.undo");
+    if (c.bytes) WriteBytes(folder / "level.undo", *c.bytes);
+    const auto read = session::ReadKeptHistory(posix, folder, level);
+    if (c.problem.empty()) {
+      ASSERT_TRUE(read) << read.error().message;
+      EXPECT_EQ(read->UndoSteps(), 0u);
+      EXPECT_EQ(read->Current(), level);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().message, c.problem);
+    }
+  }
+}
+
 TEST_F(LevelKeeping, AKeptLevelThatIsMissingOrDamagedIsToldAndNotUsed) {
   Bytes badLevel(level::LevelFileBytes, 0);
   badLevel[100] = 21;

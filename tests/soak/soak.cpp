@@ -1,7 +1,10 @@
 // A soak of the whole editor on the headless host: random pointer
 // positions, button masks, shift and keys from the editor's own set, fed
 // through the real event loop, dialogues included (they take their answers
-// from the same stream). The invariants are checked after every pass.
+// from the same stream), Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z among them. The
+// invariants are checked after every pass; every few thousand passes, and
+// before each quit, undoing everything must give the level the run started
+// with and redoing as many steps the level before the undos.
 //
 //   mbk_soak [passes] [seed]
 #include <unistd.h>
@@ -39,7 +42,24 @@ struct Session {
   platform::Machine machine{host};
   services::PosixFileSystem files;
   editor::Editor editor{machine, files};
+  level::Level start;  // the level after start-up
 };
+
+// Undoes everything and redoes as many steps, on a copy of the history;
+// what is wrong, or empty. Steps undone before stay to be redone after.
+std::string CheckHistory(const Session& s) {
+  level::History history = s.editor.history;
+  level::Level level = s.editor.state.level;
+  const level::Level last = level;
+  size_t undone = 0;
+  while (history.Undo(level)) ++undone;
+  // Once the oldest steps have made room for newer ones, the start is gone.
+  if (history.DroppedSteps() == 0 && level != s.start) return "undoing everything does not give the start level";
+  for (size_t n = 0; n < undone; ++n)
+    if (!history.Redo(level)) return "a step undone cannot be redone";
+  if (level != last) return "redoing everything undone does not give the level before the undos";
+  return {};
+}
 
 class Feeder {
  public:
@@ -91,6 +111,9 @@ class Feeder {
       static const std::string keys = "cCllsSnNhHtTmMbBxX yynnYN0123456789012\r\r\r\r\x1b\b";
       if (Pick(400) == 0) {
         host.Key('q');
+      } else if (Pick(6) == 0) {
+        // Undo and redo; with shift held, Ctrl+Z redoes.
+        host.ControlKey(Pick(3) == 0 ? 'y' : 'z');
       } else {
         host.Key(keys[Pick(static_cast<int>(keys.size()))]);
       }
@@ -110,6 +133,7 @@ std::unique_ptr<Session> NewSession(const std::filesystem::path& folder, Feeder&
   s->machine.dataFolders = {MBK_DATA_DIR};
   s->host.Wait(100);
   editor::StartUp(s->editor);
+  s->start = s->editor.state.level;
   return s;
 }
 
@@ -130,6 +154,11 @@ int main(int argc, char** argv) {
     try {
       editor::RunEventPass(session->editor);
     } catch (const platform::ProgramExit& exit) {
+      // The level as Q left it, with every step that led there.
+      if (const std::string history = CheckHistory(*session); !history.empty()) {
+        std::fprintf(stderr, "pass %ld (seed %u), at the quit: %s\n", pass, seed, history.c_str());
+        return 1;
+      }
       if (exit.status != 0) {
         std::fprintf(stderr, "pass %ld: the program ended with status %d\n", pass, exit.status);
         return 1;
@@ -146,6 +175,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pass %ld (seed %u): %s\n", pass, seed, broken.c_str());
       return 1;
     }
+    if (pass % 2000 == 1999) {
+      if (const std::string history = CheckHistory(*session); !history.empty()) {
+        std::fprintf(stderr, "pass %ld (seed %u): %s\n", pass, seed, history.c_str());
+        return 1;
+      }
+    }
+  }
+  if (const std::string history = CheckHistory(*session); !history.empty()) {
+    std::fprintf(stderr, "at the end (seed %u): %s\n", seed, history.c_str());
+    return 1;
   }
   std::filesystem::remove_all(folder);
   std::printf("soak: %ld passes, seed %u, %ld quits and restarts: all invariants held\n", passes, seed, quits);

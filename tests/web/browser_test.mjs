@@ -331,6 +331,57 @@ try {
           gaps.length ? `columns not painted: ${gaps.join(' ')}` : 'the row above changed');
   }
 
+  // Ctrl+Z takes the whole drag back, silently, and Ctrl+Y (Cmd+Shift+Z on
+  // a Mac keyboard) paints it again; the page keeps these keys from the
+  // browser only while the editor has the keyboard.
+  {
+    await page.evaluate(() => {
+      window.seenKeys = [];
+      document.addEventListener('keydown', e => window.seenKeys.push([e.key, e.defaultPrevented]));
+    });
+    const tones = (await page.evaluate(() => window.testTones)).length;
+    const chord = async (modifiers, key) => {
+      for (const m of modifiers) await page.keyboard.down(m);
+      await page.keyboard.press(key);
+      for (const m of modifiers.reverse()) await page.keyboard.up(m);
+    };
+    const rowPainted = p => {
+      const painted = [];
+      for (let column = 5; column <= 24; ++column)
+        if (heart(p, cellX(column), cellY(8)) === block) painted.push(column);
+      return painted;
+    };
+    await chord(['Control'], 'KeyZ');
+    now = await canvasWhen(page, p => rowPainted(p).length === 0);
+    check('Ctrl+Z takes the whole drag back and leaves the click before it',
+          rowPainted(now).length === 0 && heart(now, cellX(3), cellY(3)) === block,
+          `columns still painted: ${rowPainted(now).join(' ')}`);
+    await chord(['Meta', 'Shift'], 'KeyZ');
+    now = await canvasWhen(page, p => rowPainted(p).length === 20);
+    check('Cmd+Shift+Z paints the drag again', rowPainted(now).length === 20);
+    await chord(['Control'], 'KeyZ');
+    await canvasWhen(page, p => rowPainted(p).length === 0);
+    await chord(['Control'], 'KeyY');
+    now = await canvasWhen(page, p => rowPainted(p).length === 20);
+    check('Ctrl+Y paints it again', rowPainted(now).length === 20);
+    const seen = await page.evaluate(() => window.seenKeys.filter(k => k[0].toLowerCase() === 'z' || k[0] === 'y'));
+    check('the page keeps Ctrl+Z and Ctrl+Y from the browser while the canvas has the keys',
+          seen.length === 4 && seen.every(k => k[1]), JSON.stringify(seen));
+    check('an undo or redo that works is silent',
+          (await page.evaluate(() => window.testTones)).length === tones);
+
+    // A control of the page has the keyboard: Ctrl+Z is the browser's.
+    await page.focus('#levels');
+    await page.evaluate(() => { window.seenKeys = []; });
+    await chord(['Control'], 'KeyZ');
+    await settle(page);
+    const kept = await page.evaluate(() => window.seenKeys.filter(k => k[0] === 'z'));
+    now = await canvasPixels(page);
+    check('with a control of the page focused, Ctrl+Z stays the browser\'s and undoes nothing',
+          kept.length === 1 && !kept[0][1] && rowPainted(now).length === 20, JSON.stringify(kept));
+    await page.evaluate(() => document.activeElement.blur());
+  }
+
   // Saving without MOMBAK is refused with the bell.
   {
     const before = await canvasPixels(page);

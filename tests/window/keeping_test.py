@@ -5,7 +5,8 @@ A level is painted in the real window, the run is ended (SIGKILL five
 seconds later, or at once by Q, a closed window, SIGTERM, SIGHUP or SIGINT),
 and `mbkedit --resume` must start with it: saved from there, the files are
 the level painted. A state folder that cannot be written costs one line on
-standard error and nothing else.
+standard error and nothing else. The undo history comes back with the level:
+three strokes, SIGKILL, `--resume`, and three Ctrl+Z give the empty grid.
 
 usage: keeping_test.py PROGRAM CLOSER
 """
@@ -94,6 +95,43 @@ def unwritable_state(display):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def undo_after_kill(display):
+    """Three strokes, SIGKILL, --resume: three Ctrl+Z take them all back."""
+    work = tempfile.mkdtemp(prefix="mbkkeep.")
+    try:
+        state = os.path.join(work, "state")
+        levels = os.path.join(work, "levels")
+        os.makedirs(levels)
+        ed = drive.Editor(PROGRAM, display, levels, state)
+        try:
+            for row in (4, 7, 10):
+                ed.drag_row(row, 3, 9)
+                time.sleep(0.2)
+            time.sleep(5)  # past the time a change is kept after
+            ed.end(drive.signal.SIGKILL)
+        finally:
+            ed.kill()
+        ed = drive.Editor(PROGRAM, display, levels, state, "--resume")
+        try:
+            ed.shot()
+            empty = ed.cell(20, 15)
+            painted = [(c, r) for r in (4, 7, 10) for c in (3, 6, 9)]
+            if any(ed.cell(c, r) == empty for c, r in painted):
+                raise drive.DriveFailure("the resumed level does not show the three strokes")
+            for n in range(3):
+                ed.key("ctrl+z")
+            ed.wait_until("three strokes taken back", lambda: all(ed.cell(c, r) == empty for c, r in painted))
+            status = ed.end("q")
+        finally:
+            ed.kill()
+        if status != 0:
+            raise drive.DriveFailure("the resumed run ended with status %d" % status)
+        if ed.stderr_text():
+            raise drive.DriveFailure("the resumed run said: %s" % ed.stderr_text().strip())
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     for tool in ("Xvfb", "xdotool", "import", "xdpyinfo"):
         if shutil.which(tool) is None:
@@ -113,6 +151,12 @@ def main():
             except drive.DriveFailure as failure:
                 print("FAIL: after %s: %s" % (how, failure))
                 failures += 1
+        try:
+            undo_after_kill(display)
+            print("ok: three Ctrl+Z after a kill and --resume give the empty grid")
+        except drive.DriveFailure as failure:
+            print("FAIL: undo after a kill: %s" % failure)
+            failures += 1
         try:
             unwritable_state(display)
             print("ok: a state folder that is a file costs one line")

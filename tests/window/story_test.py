@@ -289,6 +289,8 @@ def story(display, folder):
     wait_until(win, "back from the test view", lambda: editor_screen(win))
 
     # C converts every empty cell to block 12.
+    win.shot()
+    before_c = win.area(10, 10, 291, 171)
     win.key("c")
     wait_until(win, "conversion prompt", lambda: text_screen(win))
     win.type("0")
@@ -296,6 +298,13 @@ def story(display, folder):
     win.type("12")
     win.key("Return")
     wait_until(win, "converted", lambda: editor_screen(win) and block_at(win, 20, 3, 12) and block_at(win, 5, 5, 1))
+
+    # Ctrl+Z takes the whole conversion back: the grid as it was, pixel for
+    # pixel; Ctrl+Y does it again.
+    win.key("ctrl+z")
+    wait_until(win, "conversion undone", lambda: win.area(10, 10, 291, 171) == before_c)
+    win.key("ctrl+y")
+    wait_until(win, "conversion redone", lambda: editor_screen(win) and block_at(win, 20, 3, 12))
 
     # Back to blocks; a right click on the selector explains block 16.
     win.key("m")
