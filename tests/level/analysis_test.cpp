@@ -23,7 +23,7 @@ namespace {
 
 using K = FindingKind;
 
-using testsupport::At;
+using testsupport::Creature;
 using testsupport::Sketch;
 
 Finding Notes(K kind, int count) { return {.kind = kind, .count = count}; }
@@ -46,7 +46,7 @@ TEST_P(AnalysisCase, GivesExactlyItsFindings) {
 const Case Cases[] = {
     {"ItemsSealedByWalls",
      {"....#o", "....##"},
-     {At(1, 0, 0)},
+     {Creature(1, 0, 0)},
      {{.kind = K::UnreachablePickUp, .column = 7, .row = 2, .block = 12},
       Notes(K::ReachableCells, 8),
       Notes(K::PickUps, 1)}},
@@ -54,28 +54,28 @@ const Case Cases[] = {
     // can reach him there.
     {"ItemBehindFiltersReachableForMombak",
      {"...f.o", "...g.."},
-     {At(1, 0, 0), At(2, 4, 1)},
+     {Creature(1, 0, 0), Creature(2, 4, 1)},
      {Notes(K::ReachableCells, 12), Notes(K::PickUps, 1)}},
     {"ReachableOnlyThroughTwoTeleporters",
      {"T.#.jT"},
-     {At(1, 1, 0)},
+     {Creature(1, 1, 0)},
      {Notes(K::ReachableCells, 5), Notes(K::PickUps, 1)}},
     {"ALoneTeleporterLeadsNowhere",
      {"T.#o"},
-     {At(1, 1, 0)},
+     {Creature(1, 1, 0)},
      {{.kind = K::UnreachablePickUp, .column = 5, .row = 2, .block = 12},
       {.kind = K::LoneTeleporter, .column = 2, .row = 2},
       Notes(K::ReachableCells, 2),
       Notes(K::PickUps, 1)}},
     {"MombakOnAWall",
      {"#.b"},
-     {At(1, 0, 0)},
+     {Creature(1, 0, 0)},
      {{.kind = K::MombakOnWall, .column = 2, .row = 2, .record = 1},
       Notes(K::ReachableCells, 3),
       Notes(K::PickUps, 1)}},
     {"MombakOnAWallCornerWithTwoEnemiesOnHisCell",
      {"I..", ".o."},
-     {At(1, 0, 0), At(3, 0, 0), At(4, 0, 0)},
+     {Creature(1, 0, 0), Creature(3, 0, 0), Creature(4, 0, 0)},
      {{.kind = K::MombakOnWall, .column = 2, .row = 2, .record = 1},
       {.kind = K::EnemyOnWall, .column = 2, .row = 2, .record = 2},
       {.kind = K::EnemyOnWall, .column = 2, .row = 2, .record = 3},
@@ -85,41 +85,44 @@ const Case Cases[] = {
       Notes(K::PickUps, 1)}},
     {"AnEnemyInAFilter",
      {"..fo"},
-     {At(1, 0, 0), At(2, 2, 0)},
+     {Creature(1, 0, 0), Creature(2, 2, 0)},
      {{.kind = K::EnemyOnFilter, .column = 4, .row = 2, .record = 2},
       Notes(K::ReachableCells, 4),
       Notes(K::PickUps, 1)}},
     {"AnEnemyOnAWall",
      {"..o", ".#."},
-     {At(1, 0, 0), At(5, 1, 1)},
+     {Creature(1, 0, 0), Creature(5, 1, 1)},
      {{.kind = K::EnemyOnWall, .column = 3, .row = 3, .record = 2}, Notes(K::ReachableCells, 5), Notes(K::PickUps, 1)}},
     {"TwoCreaturesOnACell",
      {"..o"},
-     {At(1, 0, 0), At(2, 1, 0), At(7, 1, 0)},
+     {Creature(1, 0, 0), Creature(2, 1, 0), Creature(7, 1, 0)},
      {{.kind = K::SharedCell, .column = 3, .row = 2, .record = 3, .other = 2},
       Notes(K::ReachableCells, 3),
       Notes(K::PickUps, 1)}},
     {"NothingToPickUp",
      {"..."},
-     {At(1, 0, 0)},
+     {Creature(1, 0, 0)},
      {{.kind = K::NothingToPickUp}, Notes(K::ReachableCells, 3), Notes(K::PickUps, 0)}},
     // Without MOMBAK nothing is reached; the items are not told one by one.
-    {"NoMombak", {".o"}, {At(2, 0, 0)}, {{.kind = K::NoMombak}, Notes(K::ReachableCells, 0), Notes(K::PickUps, 1)}},
+    {"NoMombak",
+     {".o"},
+     {Creature(2, 0, 0)},
+     {{.kind = K::NoMombak}, Notes(K::ReachableCells, 0), Notes(K::PickUps, 1)}},
     {"ASecondMombak",
      {"..o"},
-     {At(1, 0, 0), At(1, 1, 0)},
+     {Creature(1, 0, 0), Creature(1, 1, 0)},
      {{.kind = K::SecondMombak, .column = 3, .row = 2, .record = 2, .other = 1},
       Notes(K::ReachableCells, 3),
       Notes(K::PickUps, 1)}},
     {"MombakNotTheFirstCreature",
      {"..o"},
-     {At(6, 0, 0), At(1, 1, 0)},
+     {Creature(6, 0, 0), Creature(1, 1, 0)},
      {{.kind = K::MombakNotFirst, .column = 3, .row = 2, .record = 2},
       Notes(K::ReachableCells, 3),
       Notes(K::PickUps, 1)}},
     {"AnEnemyWalledOff",
      {".o#."},
-     {At(1, 0, 0), At(3, 3, 0)},
+     {Creature(1, 0, 0), Creature(3, 3, 0)},
      {{.kind = K::EnemyCannotReachMombak, .column = 5, .row = 2, .record = 2},
       Notes(K::ReachableCells, 2),
       Notes(K::PickUps, 1)}},
@@ -127,14 +130,14 @@ const Case Cases[] = {
     // by MOMBAK; the enemy stands on the item.
     {"EveryBlockAndCanBeFinished",
      {"ABCDEFGHIJK", ".onbNjTxfgT"},
-     {At(1, 0, 1), At(2, 1, 1)},
+     {Creature(1, 0, 1), Creature(2, 1, 1)},
      {Notes(K::ReachableCells, 11), Notes(K::PickUps, 3)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels, AnalysisCase, testing::ValuesIn(Cases), testsupport::NameField());
 
 TEST(Analysis, SeveritiesAndTheCellsItShades) {
-  const Analysis analysis = Analyse(Sketch({"....#o", "#...##"}, {At(1, 0, 0)}));
+  const Analysis analysis = Analyse(Sketch({"....#o", "#...##"}, {Creature(1, 0, 0)}));
   EXPECT_FALSE(analysis.CanBeFinished());
   EXPECT_FALSE(analysis.HasProbableMistakes());
   EXPECT_EQ(analysis.Count(Severity::CannotBeFinished), 1);
@@ -150,7 +153,7 @@ TEST(Analysis, SeveritiesAndTheCellsItShades) {
 }
 
 TEST(Analysis, ATableTheCodecWouldRefuseIsReadWithoutHarm) {
-  Level level = Sketch({"..o"}, {At(1, 0, 0), At(2, 1, 0)});
+  Level level = Sketch({"..o"}, {Creature(1, 0, 0), Creature(2, 1, 0)});
   level.creatures.count = 40;
   level.creatures.Record(2) = {true, 9, 31, 0};  // no type, outside the field
   level.field.At(30, 18) = 200;                  // no block: taken as a wall

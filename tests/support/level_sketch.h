@@ -35,7 +35,7 @@ inline level::Level Sketch(const std::vector<std::string>& rows, const std::vect
 }
 
 // A creature at a sketch's cell.
-inline level::CreatureRecord At(int16_t type, int x, int y) {
+inline level::CreatureRecord Creature(int16_t type, int x, int y) {
   return {true, type, static_cast<int16_t>(level::FirstColumn + x), static_cast<int16_t>(level::FirstRow + y)};
 }
 
