@@ -98,7 +98,7 @@ constexpr const char* LintHelp =
     "has a probable mistake) or cannot be read, 0 otherwise, 2 on a usage error.\n";
 
 constexpr const char* RenderHelp =
-    "usage: mbklevel render NAME... -o OUT [--scale N] [--view test|editor]\n"
+    "usage: mbklevel render NAME... -o OUT [--scale N] [--view test|editor|analysis]\n"
     "\n"
     "Draws each level as a PNG with the editor's own drawing, in the colours of\n"
     "MAIN.PAL: the 320 x 200 screen, each pixel N x N (a PNG of 256 palette\n"
@@ -114,6 +114,9 @@ constexpr const char* RenderHelp =
     "                     empty cells left grey (default)\n"
     "  --view editor      the editor screen placing creatures: grid lines, the\n"
     "                     creature selector, the buttons\n"
+    "  --view analysis    the test view with what lint finds: the cells of its\n"
+    "                     findings outlined in white and black, the cells MOMBAK\n"
+    "                     could walk on but cannot reach shaded (the editor's A)\n"
     "  -h, --help         this text\n"
     "\n"
     "A level that cannot be read or is damaged is named on standard error and\n"

@@ -49,7 +49,7 @@ TEST_F(ProgramTest, UsageErrorsSayWhatAndGiveTheUsageLineWithStatusTwo) {
       {"render without -o", {"render", "x"}, "render needs -o OUT"},
       {"scale 0", {"render", "x", "-o", "x.png", "--scale", "0"}, "--scale takes a whole number from 1 to 16, not '0'"},
       {"scale not a number", {"render", "x", "-o", "x.png", "--scale=2x"}, "not '2x'"},
-      {"view of no kind", {"render", "x", "-o", "x.png", "--view", "game"}, "--view takes test or editor, not 'game'"},
+      {"view of no kind", {"render", "x", "-o", "x.png", "--view", "game"}, "--view takes test, editor or analysis, not 'game'"},
       {"-o without value", {"render", "x", "-o"}, "-o needs a value"},
       {"--output without value", {"render", "x", "--output="}, "--output needs a value"},
       {"show two levels", {"show", "a", "b"}, "show takes one level"},
