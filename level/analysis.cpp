@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace level {
 namespace {
@@ -9,8 +10,15 @@ namespace {
 constexpr int16_t Item = 12, Berserk = 13, Jewel = 16, Teleporter = 17, FilterA = 19, FilterB = 20;
 constexpr int16_t Unvisited = -1;
 
-using Cells = std::array<int16_t, CellCount>;
-using Labels = std::array<int16_t, CellCount>;
+// The field with a ring of wall around it, so that a search needs no test
+// for the edges: cell (c, r) is element (r - 1) * PaddedWidth + (c - 1).
+constexpr int PaddedWidth = Columns + 2;
+constexpr int PaddedCells = PaddedWidth * (Rows + 2);
+constexpr int Padded(int cell) { return (cell / Columns + 1) * PaddedWidth + cell % Columns + 1; }
+constexpr uint8_t MombakPasses = 1, EnemiesPass = 2, IsTeleporter = 4;
+
+using Passes = std::array<uint8_t, PaddedCells>;
+using Labels = std::array<int16_t, PaddedCells>;
 
 bool IsPickUp(int16_t block) { return block == Item || block == Berserk || block == Jewel; }
 bool IsFilter(int16_t block) { return block == FilterA || block == FilterB; }
@@ -21,31 +29,33 @@ bool Placed(const CreatureRecord& record) {
   return record.inUse && IsCreatureType(record.type) && InGrid(record.column, record.row);
 }
 
-// Labels every cell a creature of the type reaches from start with id: the
-// start itself, wherever it stands, then the passable cells beside each
-// reached cell and, from a teleporter, every other teleporter. Cells
+// Labels with id every cell a creature whose bit is set in passes reaches
+// from the starts: the starts themselves, wherever they stand, then the
+// passable cells beside each reached cell and, from a teleporter, every
+// other teleporter (with two or more: a single one sends nowhere). Cells
 // already labelled are not entered again.
-void Flood(const Cells& cells, int start, int16_t type, const std::vector<int>& teleporters, Labels& labels,
-           int16_t id) {
-  std::array<int16_t, CellCount> queue;
+void Flood(const Passes& passes, uint8_t bit, std::span<const int16_t> starts, const std::vector<int>& teleporters,
+           Labels& labels, int16_t id) {
+  std::array<int16_t, PaddedCells> queue;
   int head = 0, tail = 0;
-  labels[start] = id;
-  queue[tail++] = static_cast<int16_t>(start);
-  bool jumped = teleporters.size() < 2;  // a single teleporter sends nowhere
+  for (int16_t start : starts) {
+    labels[start] = id;
+    queue[tail++] = start;
+  }
+  bool jumped = teleporters.size() < 2;
   const auto visit = [&](int n) {
-    if (labels[n] == Unvisited && Passable(cells[n], type)) {
+    if (labels[n] == Unvisited && (passes[n] & bit) != 0) {
       labels[n] = id;
       queue[tail++] = static_cast<int16_t>(n);
     }
   };
   while (head < tail) {
     const int at = queue[head++];
-    const int column = at % Columns;
-    if (column > 0) visit(at - 1);
-    if (column < Columns - 1) visit(at + 1);
-    if (at >= Columns) visit(at - Columns);
-    if (at < CellCount - Columns) visit(at + Columns);
-    if (!jumped && cells[at] == Teleporter) {
+    visit(at - 1);
+    visit(at + 1);
+    visit(at - PaddedWidth);
+    visit(at + PaddedWidth);
+    if (!jumped && (passes[at] & IsTeleporter) != 0) {
       jumped = true;
       for (int t : teleporters) visit(t);
     }
@@ -119,11 +129,6 @@ std::string Describe(const Finding& finding) {
   return "";
 }
 
-bool Passable(int16_t block, int16_t creatureType) {
-  if (!IsBlock(block) || IsBorderPiece(block)) return false;
-  return !IsFilter(block) || creatureType == Mombak;
-}
-
 bool Analysis::CanBeFinished() const { return Count(Severity::CannotBeFinished) == 0; }
 bool Analysis::HasProbableMistakes() const { return Count(Severity::ProbableMistake) != 0; }
 int Analysis::Count(Severity severity) const {
@@ -133,11 +138,31 @@ int Analysis::Count(Severity severity) const {
 
 Analysis Analyse(const Level& level) {
   Analysis analysis;
-  const Cells& cells = level.field.cells();
-  std::vector<int> teleporters;
-  for (int i = 0; i < CellCount; ++i) {
-    if (cells[i] == Teleporter) teleporters.push_back(i);
-    if (IsPickUp(cells[i])) ++analysis.pickUps;
+  const std::array<int16_t, CellCount>& cells = level.field.cells();
+  // What each block lets pass, looked up rather than tested: a search of
+  // random levels is mostly mispredicted branches.
+  static constexpr std::array<uint8_t, 256> BlockPasses = [] {
+    std::array<uint8_t, 256> passes{};
+    for (int block = 0; block <= HighestBlock; ++block)
+      passes[block] = static_cast<uint8_t>((Passable(static_cast<int16_t>(block), Mombak) ? MombakPasses : 0) |
+                                           (Passable(static_cast<int16_t>(block), Mombak + 1) ? EnemiesPass : 0) |
+                                           (block == Teleporter ? IsTeleporter : 0));
+    return passes;
+  }();
+  Passes passes{};
+  std::vector<int> teleporters;  // padded
+  int lastTeleporter = 0;
+  for (int row = 0, i = 0; row < Rows; ++row) {
+    for (int column = 0; column < Columns; ++column, ++i) {
+      const int16_t block = cells[i];
+      const uint8_t bits = IsBlock(block) ? BlockPasses[block] : 0;
+      passes[(row + 1) * PaddedWidth + column + 1] = bits;
+      analysis.pickUps += IsPickUp(block);
+      if (bits & IsTeleporter) {
+        teleporters.push_back((row + 1) * PaddedWidth + column + 1);
+        lastTeleporter = i;
+      }
+    }
   }
 
   const CreatureTable& table = level.creatures;
@@ -150,13 +175,16 @@ Analysis Analyse(const Level& level) {
   reach.fill(Unvisited);
   if (mombak != 0) {
     const CreatureRecord& him = table.Record(mombak);
-    Flood(cells, CellIndex(him.column, him.row), Mombak, teleporters, reach, 0);
+    const int16_t start = static_cast<int16_t>(Padded(CellIndex(him.column, him.row)));
+    Flood(passes, MombakPasses, std::span(&start, 1), teleporters, reach, 0);
   }
-  for (int i = 0; i < CellCount; ++i) {
-    if (reach[i] == 0)
-      analysis.reached.set(i);
-    else if (Passable(cells[i], Mombak))
-      analysis.unreachable.set(i);
+  for (int row = 0, i = 0; row < Rows; ++row) {
+    for (int column = 0; column < Columns; ++column, ++i) {
+      const int at = (row + 1) * PaddedWidth + column + 1;
+      const bool reached = reach[at] == 0;
+      analysis.reached[i] = reached;
+      analysis.unreachable[i] = !reached && (passes[at] & MombakPasses) != 0;
+    }
   }
   analysis.reachableCells = static_cast<int>(analysis.reached.count());
 
@@ -211,36 +239,35 @@ Analysis Analyse(const Level& level) {
   }
   if (teleporters.size() == 1) {
     Finding finding{FindingKind::LoneTeleporter};
-    finding.column = static_cast<int16_t>(FirstColumn + teleporters[0] % Columns);
-    finding.row = static_cast<int16_t>(FirstRow + teleporters[0] / Columns);
+    finding.column = static_cast<int16_t>(FirstColumn + lastTeleporter % Columns);
+    finding.row = static_cast<int16_t>(FirstRow + lastTeleporter / Columns);
     add(finding);
   }
 
-  // For the designer to know. Enemies move alike, so the cells they can
-  // pass are cut into regions once; an enemy can reach MOMBAK when its
-  // cell, or a region it can step into, holds a cell MOMBAK can reach.
+  // For the designer to know. Enemies move alike, so one search, back
+  // from every cell MOMBAK reaches that an enemy could stand on, finds the
+  // cells from which an enemy can reach him; an enemy can when its cell, or
+  // a cell it can step into, is one of them.
   if (mombak != 0) {
-    Labels regions;
-    regions.fill(Unvisited);
-    std::array<bool, CellCount> touchesMombak{};
-    bool labelled = false;
+    Labels towards;
+    bool searched = false;
     for (int i = 1; i <= count; ++i) {
       const CreatureRecord& record = table.Record(i);
       if (!Placed(record) || record.type == Mombak) continue;
-      if (!labelled) {
-        int16_t next = 0;
-        for (int c = 0; c < CellCount; ++c)
-          if (regions[c] == Unvisited && Passable(cells[c], 2)) Flood(cells, c, 2, teleporters, regions, next++);
-        for (int c = 0; c < CellCount; ++c)
-          if (regions[c] != Unvisited && analysis.reached.test(c)) touchesMombak[regions[c]] = true;
-        labelled = true;
+      if (!searched) {
+        towards.fill(Unvisited);
+        std::array<int16_t, PaddedCells> starts;
+        int n = 0;
+        for (int at = 0; at < PaddedCells; ++at)
+          if (reach[at] == 0 && (passes[at] & EnemiesPass) != 0) starts[n++] = static_cast<int16_t>(at);
+        Flood(passes, EnemiesPass, std::span(starts.data(), n), teleporters, towards, 0);
+        searched = true;
       }
-      const int at = CellIndex(record.column, record.row);
-      const int column = at % Columns;
-      const auto touches = [&](int n) { return regions[n] != Unvisited && touchesMombak[regions[n]]; };
-      const bool reaches = analysis.reached.test(at) || touches(at) || (column > 0 && touches(at - 1)) ||
-                           (column < Columns - 1 && touches(at + 1)) || (at >= Columns && touches(at - Columns)) ||
-                           (at < CellCount - Columns && touches(at + Columns));
+      const int at = Padded(CellIndex(record.column, record.row));
+      // The ring around the field is never labelled.
+      const auto leads = [&](int n) { return towards[n] == 0; };
+      const bool reaches = reach[at] == 0 || leads(at) || leads(at - 1) || leads(at + 1) || leads(at - PaddedWidth) ||
+                           leads(at + PaddedWidth);
       if (!reaches) add(At(FindingKind::EnemyCannotReachMombak, record, i));
     }
   }

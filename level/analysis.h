@@ -87,7 +87,10 @@ struct Analysis {
 Analysis Analyse(const Level& level);
 
 // Whether a creature of the type can move onto the block (type 1 is MOMBAK).
-bool Passable(int16_t block, int16_t creatureType);
+constexpr bool Passable(int16_t block, int16_t creatureType) {
+  if (!IsBlock(block) || IsBorderPiece(block)) return false;
+  return (block != 19 && block != 20) || creatureType == Mombak;  // the filters
+}
 
 constexpr int CellIndex(int column, int row) { return (row - FirstRow) * Columns + (column - FirstColumn); }
 
