@@ -47,6 +47,12 @@ std::string Describe(const PairRefusal& refusal) {
 }
 
 PairNames FindLevelPair(services::FileSystem& files, const std::filesystem::path& folder, const std::string& base) {
+  // The lower-case names are the ones found whenever they are there; only
+  // a pair spelt otherwise needs the folder's names, whose listing in a
+  // folder of thousands of levels would cost more than reading the pair.
+  services::FileInfo info;
+  if (files.LinkInfo(folder / (base + ".lvl"), info) == 0 && files.LinkInfo(folder / (base + ".cre"), info) == 0)
+    return {base + ".lvl", base + ".cre"};
   const auto listed = services::ListFolder(files, folder);
   const std::vector<std::string> names = listed ? *listed : std::vector<std::string>{};
   auto spelt = [&](PairFile which) {
