@@ -15,10 +15,10 @@ constexpr const char* Overview =
     "       mbklevel --help | --version\n"
     "       mbklevel COMMAND --help\n"
     "\n"
-    "Checks, draws, shows and converts MOMBAK levels without the editor. A level\n"
-    "is a pair of files, NAME.lvl (the grid) and NAME.cre (the creatures); it is\n"
-    "named with or without the extension (story, story.lvl and story.cre are the\n"
-    "same level), in a folder or not (levels/story).\n"
+    "Checks, analyses, draws, shows and converts MOMBAK levels without the\n"
+    "editor. A level is a pair of files, NAME.lvl (the grid) and NAME.cre (the\n"
+    "creatures); it is named with or without the extension (story, story.lvl and\n"
+    "story.cre are the same level), in a folder or not (levels/story).\n"
     "\n"
     "Commands:\n";
 
