@@ -14,7 +14,13 @@ constexpr int16_t Unvisited = -1;
 // for the edges: cell (c, r) is element (r - 1) * PaddedWidth + (c - 1).
 constexpr int PaddedWidth = Columns + 2;
 constexpr int PaddedCells = PaddedWidth * (Rows + 2);
-constexpr int Padded(int cell) { return (cell / Columns + 1) * PaddedWidth + cell % Columns + 1; }
+constexpr std::array<int16_t, CellCount> PaddedOf = [] {
+  std::array<int16_t, CellCount> padded{};
+  for (int cell = 0; cell < CellCount; ++cell)
+    padded[cell] = static_cast<int16_t>((cell / Columns + 1) * PaddedWidth + cell % Columns + 1);
+  return padded;
+}();
+constexpr int Padded(int cell) { return PaddedOf[cell]; }
 constexpr uint8_t MombakPasses = 1, EnemiesPass = 2, IsTeleporter = 4;
 
 using Passes = std::array<uint8_t, PaddedCells>;
@@ -178,13 +184,18 @@ Analysis Analyse(const Level& level) {
     const int16_t start = static_cast<int16_t>(Padded(CellIndex(him.column, him.row)));
     Flood(passes, MombakPasses, std::span(&start, 1), teleporters, reach, 0);
   }
-  for (int row = 0, i = 0; row < Rows; ++row) {
-    for (int column = 0; column < Columns; ++column, ++i) {
-      const int at = (row + 1) * PaddedWidth + column + 1;
-      const bool reached = reach[at] == 0;
-      analysis.reached[i] = reached;
-      analysis.unreachable[i] = !reached && (passes[at] & MombakPasses) != 0;
+  // A word of 64 cells at a time: a bit at a time through the set's
+  // references costs more than the search.
+  for (int base = 0; base < CellCount; base += 64) {
+    uint64_t reached = 0, unreachable = 0;
+    for (int k = 0; k < 64 && base + k < CellCount; ++k) {
+      const int at = Padded(base + k);
+      const uint64_t in = reach[at] == 0 ? 1 : 0;
+      reached |= in << k;
+      unreachable |= ((in ^ 1) & static_cast<uint64_t>(passes[at] & MombakPasses)) << k;
     }
+    analysis.reached |= CellSet(reached) << base;
+    analysis.unreachable |= CellSet(unreachable) << base;
   }
   analysis.reachableCells = static_cast<int>(analysis.reached.count());
 
@@ -258,8 +269,10 @@ Analysis Analyse(const Level& level) {
         towards.fill(Unvisited);
         std::array<int16_t, PaddedCells> starts;
         int n = 0;
-        for (int at = 0; at < PaddedCells; ++at)
-          if (reach[at] == 0 && (passes[at] & EnemiesPass) != 0) starts[n++] = static_cast<int16_t>(at);
+        for (int at = 0; at < PaddedCells; ++at) {
+          starts[n] = static_cast<int16_t>(at);
+          n += reach[at] == 0 && (passes[at] & EnemiesPass) != 0;
+        }
         Flood(passes, EnemiesPass, std::span(starts.data(), n), teleporters, towards, 0);
         searched = true;
       }
