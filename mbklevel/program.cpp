@@ -194,7 +194,7 @@ constexpr const char* ImportHelp =
 constexpr std::array<CommandInfo, 6> Table = {{
     {"check", "every problem of each level, with file, byte offset and value", CheckHelp, RunCheck},
     {"lint", "whether each level can be finished, and what stands in the way", LintHelp, RunLint},
-    {"render", "a PNG of each level as the test view or the editor shows it", RenderHelp, RunRender},
+    {"render", "a PNG of each level: the test view, the editor screen or the analysis", RenderHelp, RunRender},
     {"show", "the grid as text with a legend, and the creature table", ShowHelp, RunShow},
     {"export", "a level as a Tiled map (TMX, TMJ/JSON) or a CSV grid", ExportHelp, RunExport},
     {"import", "a Tiled map back to a level pair, with the editor's checks", ImportHelp, RunImport},
