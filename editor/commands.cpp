@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 
+#include "editor/analysis_view.h"
 #include "editor/data_files.h"
 #include "editor/dialogues.h"
 #include "editor/images.h"
@@ -25,8 +26,9 @@ constexpr int16_t TestBackground = 24;
 
 // The menu's items in their order, then the keys that only the keyboard
 // has. CHANGE is C on the keyboard though its menu item says X, as the old
-// program had it.
-constexpr std::array<CommandEntry, 9> CommandTable = {{
+// program had it. A, the level analysis, is ours: the old program left the
+// letter unused.
+constexpr std::array<CommandEntry, 10> CommandTable = {{
     {Command::New, 'N', "NEW     <N>", MenuArea::PutBack},
     {Command::Load, 'L', "LOAD    <L>", MenuArea::Keep},
     {Command::Save, 'S', "SAVE    <S>", MenuArea::Keep},
@@ -36,6 +38,7 @@ constexpr std::array<CommandEntry, 9> CommandTable = {{
     {Command::Help, 'H', "HELP    <H>", MenuArea::Keep},
     {Command::SwitchMode, 'M', nullptr, MenuArea::Keep},
     {Command::ChooseBlock, 'B', nullptr, MenuArea::Keep},
+    {Command::Analyse, 'A', nullptr, MenuArea::Keep},
 }};
 
 }  // namespace
@@ -92,6 +95,8 @@ void RunCommand(Editor& editor, Command command) {
       return SwitchMode(editor);
     case Command::ChooseBlock:
       return AskForBlock(editor);
+    case Command::Analyse:
+      return AnalysisView(editor);
   }
 }
 
@@ -135,29 +140,16 @@ void TestView(Editor& editor) {
   services::MouseHide(machine);
   DrawTestView(editor);
 
-  // A button already held when the view opens (T pressed with a button
-  // down) ends it only once it has been let go and pressed again: on a fast
-  // machine the old view closed the moment it opened. Any other button that
-  // goes down while the view is shown ends it.
-  services::PressesSinceOpen opened(machine);
-  bool endedByButton = false;
-  for (;;) {
-    int16_t x = 0, y = 0, buttons = 0;
-    services::MouseGetState(machine, x, y, buttons);
-    if (platform::ReadKeyNoWait(machine)) break;
-    if (opened.NewlyPressed(buttons) != 0) {
-      endedByButton = true;
-      break;
-    }
-  }
-  services::MouseShow(machine);
-  RedrawScreen(editor);
-  // The click that ended the view is waited out, so the next pass does not
-  // paint a cell under the pointer.
-  if (endedByButton) {
-    int16_t x = 0, y = 0;
-    WaitForButtonRelease(editor, x, y);
-  }
+  ShowUntilKeyOrPress(editor);
+}
+
+void AnalysisView(Editor& editor) {
+  services::MouseHide(editor.machine);
+  const level::Analysis analysis = level::Analyse(editor.state.level);
+  DrawTestView(editor);
+  DrawAnalysisOverlay(editor, analysis);
+  DrawAnalysisSummary(editor, analysis);
+  ShowUntilKeyOrPress(editor);
 }
 
 void ShowHelp(Editor& editor) {

@@ -11,7 +11,7 @@
 
 namespace editor {
 
-enum class Command { New, Load, Save, Test, Change, Quit, Help, SwitchMode, ChooseBlock };
+enum class Command { New, Load, Save, Test, Change, Quit, Help, SwitchMode, ChooseBlock, Analyse };
 
 // What the menu leaves on the screen before its command runs: commands
 // that redraw the whole screen need nothing put back.
@@ -43,6 +43,9 @@ void SwitchMode(Editor& editor);
 void DrawTestView(Editor& editor);
 // The test view: drawn, then shown until a key or a new press ends it.
 void TestView(Editor& editor);
+// The test view with the level analysis over it and its summary below:
+// shown as the test view is.
+void AnalysisView(Editor& editor);
 void ShowHelp(Editor& editor);
 [[noreturn]] void QuitEditor(Editor& editor);
 

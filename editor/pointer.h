@@ -12,4 +12,10 @@ namespace editor {
 // Polls until no button is held; returns the last position read.
 Cell WaitForButtonRelease(Editor& editor, int16_t& x, int16_t& y);
 
+// A view drawn over the whole screen with the pointer hidden (the test
+// view, the analysis) stays until a key, which is taken, or a press that
+// began while it was shown; then the pointer comes back, the editor screen
+// is redrawn and the press is waited out.
+void ShowUntilKeyOrPress(Editor& editor);
+
 }  // namespace editor

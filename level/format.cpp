@@ -39,7 +39,7 @@ Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes) {
   return field;
 }
 
-Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> bytes) {
+Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> bytes, MombakPlace mombak) {
   const int16_t count = WordAt(bytes, 0);
   if (count < 0 || count > MaxCreatures) return platform::Fail(FormatError{0, count, "creature count must be 0..15"});
   if (count > 0 && bytes.size() < CreatureFileBytes(count))
@@ -54,7 +54,7 @@ Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> by
       return platform::Fail(FormatError{at + 2, record.row, "creature row must be 2..18"});
     if (record.type < 1 || record.type > CreatureTypes)
       return platform::Fail(FormatError{at + 4, record.type, "creature type must be 1..7"});
-    if (record.type == Mombak && i > 0)
+    if (record.type == Mombak && i > 0 && mombak == MombakPlace::First)
       return platform::Fail(FormatError{at + 4, record.type, "MOMBAK must be the first creature"});
     records.push_back(record);
   }

@@ -49,13 +49,19 @@ using Decoded = platform::Result<T, FormatError>;
 
 // Block numbers above 20 are refused; bytes past 493 are ignored.
 Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes);
+// Where a decoded table may hold MOMBAK: in record 1 alone, as the table
+// keeps him, or anywhere and more than once, for the level analysis,
+// which tells those records itself rather than refusing the level.
+enum class MombakPlace { First, Anywhere };
+
 // Records 1..count, each in use. Refused: a count outside 0..15, a file
 // that ends before the last of its records does, a column outside 2..30, a
-// row outside 2..18, a type outside 1..7, and MOMBAK anywhere but in record
-// 1 (the table keeps it there). Bytes past the last record are ignored; a
-// file shorter than the count itself reads the missing bytes as 0 (an
-// empty file holds no creatures).
-Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> bytes);
+// row outside 2..18, a type outside 1..7, and (MombakPlace::First) MOMBAK
+// anywhere but in record 1 (the table keeps it there). Bytes past the last
+// record are ignored; a file shorter than the count itself reads the
+// missing bytes as 0 (an empty file holds no creatures).
+Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> bytes,
+                                                     MombakPlace mombak = MombakPlace::First);
 
 // Every problem of a file, where decoding stops at the first: the values
 // in the order of their bytes, then the length, then (creatures) a missing

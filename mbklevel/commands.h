@@ -21,6 +21,7 @@ struct CommandInfo {
 std::span<const CommandInfo> AllCommands();
 
 int RunCheck(std::span<const std::string> args, Context& io);
+int RunLint(std::span<const std::string> args, Context& io);
 int RunRender(std::span<const std::string> args, Context& io);
 int RunShow(std::span<const std::string> args, Context& io);
 int RunExport(std::span<const std::string> args, Context& io);

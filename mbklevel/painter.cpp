@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editor/analysis_view.h"
 #include "editor/commands.h"
 #include "editor/data_files.h"
 #include "editor/screen.h"
@@ -50,6 +51,9 @@ void LevelPainter::Draw(const level::Level& level, View view) {
   editor_.state.level = level;
   if (view == View::Test) {
     editor::DrawTestView(editor_);
+  } else if (view == View::Analysis) {
+    editor::DrawTestView(editor_);
+    editor::DrawAnalysisOverlay(editor_, level::Analyse(level));
   } else {
     editor_.state.mode = editor::PlacingMode::Creatures;
     editor_.state.currentCreature = level::Mombak;

@@ -18,7 +18,7 @@
 
 namespace mbklevel {
 
-enum class View { Test, Editor };
+enum class View { Test, Editor, Analysis };
 
 using Colours = std::array<std::array<uint8_t, 3>, 256>;
 
@@ -50,8 +50,10 @@ class LevelPainter {
   static platform::Result<TilesetPictures> PaintTilesets(services::FileSystem& files,
                                                          std::vector<std::filesystem::path> dataFolders);
 
-  // Draws the level into the display memory: the test view, or the editor
-  // screen placing creatures (MOMBAK chosen in the selector).
+  // Draws the level into the display memory: the test view, the editor
+  // screen placing creatures (MOMBAK chosen in the selector), or the test
+  // view with the level analysis over it, as the editor's A shows it
+  // without its summary line.
   void Draw(const level::Level& level, View view);
   // The screen as drawn, in the palette's colours, each pixel scale x scale.
   Picture Screen(int scale) const;

@@ -16,10 +16,10 @@ constexpr const char* Overview =
     "       mbklevel --help | --version\n"
     "       mbklevel COMMAND --help\n"
     "\n"
-    "Checks, draws, shows and converts MOMBAK levels without the editor. A level\n"
-    "is a pair of files, NAME.lvl (the grid) and NAME.cre (the creatures); it is\n"
-    "named with or without the extension (story, story.lvl and story.cre are the\n"
-    "same level), in a folder or not (levels/story).\n"
+    "Checks, analyses, draws, shows and converts MOMBAK levels without the\n"
+    "editor. A level is a pair of files, NAME.lvl (the grid) and NAME.cre (the\n"
+    "creatures); it is named with or without the extension (story, story.lvl and\n"
+    "story.cre are the same level), in a folder or not (levels/story).\n"
     "\n"
     "Commands:\n";
 
@@ -58,8 +58,49 @@ constexpr const char* CheckHelp =
     "Exit status: 0 when every level is sound, 1 when one has a problem or cannot\n"
     "be read, 2 on a usage error.\n";
 
+constexpr const char* LintHelp =
+    "usage: mbklevel lint [--format text|json] [--quiet] [--strict] NAME...\n"
+    "\n"
+    "Tells whether each level can be finished: which cells MOMBAK can reach, and\n"
+    "what stands in his way. One finding a line on standard output:\n"
+    "  FILE: [creature N, ][cell C,R: ]SEVERITY: what it is\n"
+    "where C,R is the cell's column and row and N the creature's record number.\n"
+    "The severities and what each holds:\n"
+    "  cannot be finished   no MOMBAK; MOMBAK on a border line; an item, berserk\n"
+    "                       item or jewel MOMBAK cannot reach; nothing to pick up\n"
+    "  probably a mistake   a second MOMBAK, or MOMBAK not the first creature (the\n"
+    "                       editor loads neither); an enemy on a border line or a\n"
+    "                       filter; two creatures on one cell; a single teleporter\n"
+    "  note                 an enemy that can never reach MOMBAK; how many cells\n"
+    "                       MOMBAK can reach, and how many things there are to pick\n"
+    "                       up\n"
+    "\n"
+    "The rules are what the blocks do: no creature passes a border line (1..11);\n"
+    "MOMBAK passes the filters (19, 20), enemies do not; a teleporter (17) sends a\n"
+    "creature to another one, so all teleporters join, and a single one leads\n"
+    "nowhere; items (12), berserk items (13) and jewels (16) are to be picked up.\n"
+    "Our assumptions beside them: a creature moves one cell up, down, left or\n"
+    "right; the edges do not wrap; blocks 0, 14, 15 and 18 can be walked on.\n"
+    "\n"
+    "A level is read as the editor loads it, except that MOMBAK out of place or\n"
+    "twice is told as a finding (check names such a file as a problem). A level\n"
+    "that cannot be read is named on standard error.\n"
+    "\n"
+    "Options:\n"
+    "  --format text   one finding a line (default)\n"
+    "  --format json   one JSON document: for each level its name, canBeFinished,\n"
+    "                  probableMistakes, reachableCells, pickUps and its findings\n"
+    "                  (severity, kind, file, column, row, creature, message...),\n"
+    "                  or error for one that cannot be read\n"
+    "  -q, --quiet     print nothing; only the exit status tells\n"
+    "  --strict        a probable mistake fails the level too\n"
+    "  -h, --help      this text\n"
+    "\n"
+    "Exit status: 1 when a level cannot be finished (with --strict also when it\n"
+    "has a probable mistake) or cannot be read, 0 otherwise, 2 on a usage error.\n";
+
 constexpr const char* RenderHelp =
-    "usage: mbklevel render NAME... -o OUT [--scale N] [--view test|editor]\n"
+    "usage: mbklevel render NAME... -o OUT [--scale N] [--view test|editor|analysis]\n"
     "\n"
     "Draws each level as a PNG with the editor's own drawing, in the colours of\n"
     "MAIN.PAL: the 320 x 200 screen, each pixel N x N (a PNG of 256 palette\n"
@@ -75,6 +116,9 @@ constexpr const char* RenderHelp =
     "                     empty cells left grey (default)\n"
     "  --view editor      the editor screen placing creatures: grid lines, the\n"
     "                     creature selector, the buttons\n"
+    "  --view analysis    the test view with what lint finds: the cells of its\n"
+    "                     findings outlined in white and black, the cells MOMBAK\n"
+    "                     could walk on but cannot reach shaded (the editor's A)\n"
     "  -h, --help         this text\n"
     "\n"
     "A level that cannot be read or is damaged is named on standard error and\n"
@@ -206,9 +250,10 @@ constexpr const char* TiledExtensionHelp =
     "  --to FOLDER    with --install: this folder instead\n"
     "  -h, --help     this text\n";
 
-constexpr std::array<CommandInfo, 6> Table = {{
+constexpr std::array<CommandInfo, 7> Table = {{
     {"check", "every problem of each level, with file, byte offset and value", CheckHelp, RunCheck},
-    {"render", "a PNG of each level as the test view or the editor shows it", RenderHelp, RunRender},
+    {"lint", "whether each level can be finished, and what stands in the way", LintHelp, RunLint},
+    {"render", "a PNG of each level: the test view, the editor screen or the analysis", RenderHelp, RunRender},
     {"show", "the grid as text with a legend, and the creature table", ShowHelp, RunShow},
     {"export", "a level as a Tiled map (TMX, TMJ/JSON) or a CSV grid", ExportHelp, RunExport},
     {"import", "a Tiled map back to a level pair, with the editor's checks", ImportHelp, RunImport},

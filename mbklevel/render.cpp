@@ -14,11 +14,11 @@ int RunRender(std::span<const std::string> args, Context& io) {
   session::CommandLine line;
   line.Text("-o,--output", output);
   line.Number("--scale", scale, 1, 16);
-  line.Choice("--view", viewName, {"test", "editor"});
+  line.Choice("--view", viewName, {"test", "editor", "analysis"});
   const auto parsed = line.Parse(args);
   if (parsed.names.empty()) throw UsageError("render needs at least one level");
   if (!output) throw UsageError("render needs -o OUT");
-  const View view = viewName == "test" ? View::Test : View::Editor;
+  const View view = viewName == "test" ? View::Test : viewName == "editor" ? View::Editor : View::Analysis;
   for (const std::string& name : parsed.names)
     if (name == "-") throw UsageError("render reads a pair of files, not standard input");
 

@@ -7,7 +7,7 @@ shots=$(mktemp -d)
 trap 'rm -rf "$shots"' EXIT
 tests/window/story.sh build/debug build/debug/tests/mbk_close_window "$shots"
 mkdir -p docs/screenshots
-for name in start-up creatures menu test-view save-dialogue block-info help; do
+for name in start-up creatures menu test-view analysis save-dialogue block-info help; do
   cp "$shots/$name.png" docs/screenshots/
 done
 ls -l docs/screenshots

@@ -151,6 +151,33 @@ TEST_F(EditorFrame, TheLevelToolRendersTheEditorsFrames) {
   EXPECT_EQ(elsewhere, 0);
 }
 
+// A: the test view with the findings of the level analysis outlined, the
+// cells MOMBAK cannot reach shaded and the summary below; the level tool
+// draws the same picture without the summary. A wall painted over the
+// bat's cell is one of the findings.
+TEST_F(EditorFrame, AnalysisView) {
+  DrawMaze();
+  PlaceThreeCreatures();
+  host.Key('m');
+  Choose(2);
+  ClickAt(CellCentre(22, 7));
+  host.Key('a');
+  RunPasses();  // the script runs out while the view waits
+  ExpectFrame("analysis_view");
+  const auto [inSummary, elsewhere] = RenderedAgainstFrame("analysis", "analysis_view", {0, 180, 319, 199});
+  EXPECT_GT(inSummary, 0);
+  EXPECT_EQ(elsewhere, 0);
+}
+
+// Any key goes back to the editor screen as it was, as from the test view.
+TEST_F(EditorFrame, AKeyLeavesTheAnalysisView) {
+  DrawMaze();
+  PlaceThreeCreatures();
+  host.Key('a').Key('x');
+  RunPasses();
+  ExpectFrame("creatures_three");
+}
+
 TEST_F(EditorFrame, SecondMombakMessage) {
   DrawMaze();
   PlaceThreeCreatures();

@@ -35,7 +35,8 @@ def words(lines):
 
 
 def check_mbkedit(text):
-    files = [line.strip() for line in section(text, "FILES")]
+    # Blanks made one: a justified line may hold two between words.
+    files = [" ".join(line.split()) for line in section(text, "FILES")]
     tag = "$XDG_STATE_HOME/mbkedit/level.lvl, level.cre"
     if tag not in files:
         return "the kept level's FILES entry is not a line of its own: %s" % files[:3]

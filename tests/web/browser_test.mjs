@@ -471,11 +471,24 @@ try {
 
     await page.keyboard.press('KeyT');
     await settle(page);
-    const view = differences(await canvasWhen(page, otherThan(before)), before);
+    const testView = await canvasWhen(page, otherThan(before));
+    const view = differences(testView, before);
     await page.keyboard.press('KeyX');
     await settle(page);
     check('the test view shows the level alone', view.count > 0);
     await same(before, 'a key ends the test view');
+
+    // A: the test view with the level analysis, and its summary in the
+    // rows below the field, where the test view shows only its grey.
+    await page.keyboard.press('KeyA');
+    await settle(page);
+    const analysis = await canvasWhen(page, otherThan(before));
+    await page.keyboard.press('KeyX');
+    await settle(page);
+    const summaryRows = {left: 0, top: 180, right: 320, bottom: 200};
+    check('A shows the level analysis with its summary below the field',
+          differences(analysis, before).count > 0 && differences(analysis, testView, 1, summaryRows).count > 0);
+    await same(before, 'a key ends the analysis view');
 
     await clickScreen(page, ...selectorSlot(2).map(v => v + 5), 'right');
     const info = differences(await canvasWhen(page, otherThan(before)), before);

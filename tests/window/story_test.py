@@ -102,6 +102,23 @@ def block_at(win, c, r, block):
     return cell_shows(win, c, r, block_picture(block))
 
 
+FONT = read("scr13.FNT")
+
+
+def summary_reads(win, text, x0=10, y0=186):
+    """The analysis view's summary line: each 6 x 8 glyph's lit pixels
+    white, the rest the view's grey."""
+    width, height = FONT[0], FONT[1]
+    for k, ch in enumerate(text):
+        rows = FONT[2 + ord(ch) * height:2 + (ord(ch) + 1) * height]
+        for py in range(height):
+            for px in range(width):
+                lit = rows[py] & (0x80 >> px)
+                if not close(win.pixel(x0 + width * k + px, y0 + py), rgb(15 if lit else 24)):
+                    return False
+    return True
+
+
 def editor_screen(win):
     # The grid's lines are colour 7; the text screen has none there.
     return close(win.pixel(10, 100), rgb(7)) and close(win.pixel(300, 150), rgb(7))
@@ -287,6 +304,15 @@ def story(display, folder):
     save(win, "test-view")
     win.key("space")
     wait_until(win, "back from the test view", lambda: editor_screen(win))
+
+    # A, the level analysis: the test view with its summary below the field,
+    # each glyph of the line as the font draws it, white on the grey.
+    win.key("a")
+    wait_until(win, "analysis view", lambda: close(win.pixel(1, 1), rgb(24)) and
+               summary_reads(win, "THIS LEVEL CAN BE FINISHED"))
+    save(win, "analysis")
+    win.key("space")
+    wait_until(win, "back from the analysis", lambda: editor_screen(win))
 
     # C converts every empty cell to block 12.
     win.shot()
