@@ -9,9 +9,11 @@
 #include <exception>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/start.h"
+#include "level/format.h"
 #include "level/pair.h"
 #include "platform/machine.h"
 #include "platform/web/web_host.h"
@@ -34,17 +36,38 @@ EM_JS(void, mbk_ended, (int status, const char* message), {
 // Whether a file the user adds from their disk may go into the level
 // folder: a name the load dialogue reaches and contents it would load.
 // Returns an empty string, or the reason in one line.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* name, const uint8_t* bytes, int size) {
+// Without bytes, the name and the size alone: asked before a file is read,
+// so that one far too large is never copied into the program's memory.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* name, const uint8_t* bytes, double size) {
   static std::string reason;
-  const auto checked = level::CheckLevelFile(name, std::span<const uint8_t>(bytes, static_cast<size_t>(size)));
+  const auto checked = bytes ? level::CheckLevelFile(name, std::span<const uint8_t>(bytes, static_cast<size_t>(size)))
+                             : level::CheckLevelFileSize(name, size < 0 ? 0 : static_cast<uint64_t>(size));
   reason = checked ? "" : level::Describe(checked.error());
   return reason.c_str();
 }
 
+namespace {
+editor::Editor* running = nullptr;
+std::vector<uint8_t> shown;
+}  // namespace
+
+// The files of the level in the editor now (0 the level, 1 its creatures),
+// as a save would write them: what the page downloads when this browser
+// keeps nothing. Null while no editor runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* mbk_current_level(int which, int* size) {
+  if (!running) return nullptr;
+  shown = which == 0 ? level::EncodeLevel(running->state.level.field)
+                     : level::EncodeCreatures(running->state.level.creatures);
+  *size = static_cast<int>(shown.size());
+  return shown.data();
+}
+
 int main() {
   web::WebFileSystem files;
-  // There when the page could not reach its storage too: in memory then.
-  (void)services::MakeFolder(files, LevelFolder, 0777, services::Parents::Make);
+  // Made in memory at once (the page fills it later, from its storage);
+  // the page's own file system would wait for the filling.
+  services::PosixFileSystem memory;
+  (void)services::MakeFolder(memory, LevelFolder, 0777, services::Parents::Make);
   chdir(LevelFolder);
 
   int status = 0;
@@ -56,12 +79,16 @@ int main() {
     machine.dataFolders = {DataFolder};
     try {
       editor::Editor editor(machine, files);
+      running = &editor;
       editor::Start(editor);
+      running = nullptr;
     } catch (const platform::ProgramExit& exit) {
+      running = nullptr;
       status = exit.status;
       // A start-up that could not read a data file said why on the error
       // stream, which the page shows.
     } catch (const std::exception& e) {
+      running = nullptr;
       status = 1;
       message = e.what();
     }

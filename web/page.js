@@ -101,16 +101,149 @@
     else if (bases.length > 0) levels.selectedIndex = 0;
   }
 
-  function keep(done) {
-    Module.FS.syncfs(false, error => {
-      if (error) say('The browser could not keep the levels: ' + error);
-      listLevels();
-      if (done) done(error);
+  // ---- the browser's storage of the level folder ----
+  // Each file of the folder is a record of its own in IndexedDB (the
+  // database "/levels", table FILE_DATA, keyed by the file's path: as the
+  // page has always kept them). A change writes the records of the names
+  // it changed and no others, so that two tabs never take away each
+  // other's levels; the other tabs are told by a broadcast and read those
+  // names again.
+  const Table = 'FILE_DATA';
+  const Full = 1, KeepsNothing = 2, Failed = 3;
+  const storage = {db: null, blocked: '', filled: false};
+  const opened = new Promise(resolve => {
+    const blocked = reason => { storage.blocked = reason; resolve(); };
+    let request;
+    try {
+      request = indexedDB.open(LevelFolder, 21);
+    } catch (error) {
+      return blocked(String(error));
+    }
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      const table = db.objectStoreNames.contains(Table) ? request.transaction.objectStore(Table) : db.createObjectStore(Table);
+      if (!table.indexNames.contains('timestamp')) table.createIndex('timestamp', 'timestamp', {unique: false});
+    };
+    request.onsuccess = () => { storage.db = request.result; resolve(); };
+    request.onerror = event => { event.preventDefault(); blocked(String(request.error)); };
+  });
+  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('mbkedit-levels') : null;
+
+  // One transaction over the table: 0 once it is written, or why not.
+  function change(work) {
+    if (!storage.db) return Promise.resolve(KeepsNothing);
+    return new Promise(resolve => {
+      let transaction;
+      try {
+        transaction = storage.db.transaction(Table, 'readwrite');
+        work(transaction.objectStore(Table));
+      } catch (error) {
+        return resolve(error && error.name === 'QuotaExceededError' ? Full : Failed);
+      }
+      transaction.oncomplete = () => resolve(0);
+      transaction.onabort = transaction.onerror = event => {
+        event.preventDefault();
+        const error = transaction.error || event.target.error;
+        resolve(error && error.name === 'QuotaExceededError' ? Full : Failed);
+      };
     });
   }
+  const record = bytes => ({timestamp: new Date(), mode: 0o100666, contents: bytes});
+  const told = paths => { if (channel) channel.postMessage(paths); };
 
-  function download(name) {
-    const bytes = Module.FS.readFile(LevelFolder + '/' + name);
+  // What the program's file layer asks of the storage (web_file_system.cpp).
+  const stored = {
+    rename: async (from, to) => {
+      const bytes = Module.FS.readFile(from);
+      const error = await change(table => { table.put(record(bytes), to); table.delete(from); });
+      if (!error) {
+        told([from, to]);
+        // The list follows once the program has renamed the file too.
+        setTimeout(listLevels, 0);
+      }
+      return error;
+    },
+    remove: async path => {
+      if (!storage.db) return 0;  // nothing of it was ever kept
+      const error = await change(table => table.delete(path));
+      if (!error) {
+        told([path]);
+        setTimeout(listLevels, 0);
+      }
+      return error;
+    },
+  };
+
+  // The folder in memory as the storage has these paths now.
+  function readBack(paths) {
+    if (!storage.db) return Promise.resolve();
+    return new Promise(resolve => {
+      const table = storage.db.transaction(Table, 'readonly').objectStore(Table);
+      for (const path of paths) {
+        if (!path.startsWith(LevelFolder + '/')) continue;
+        const request = table.get(path);
+        request.onsuccess = () => {
+          const file = request.result;
+          try {
+            if (file && file.contents) Module.FS.writeFile(path, file.contents);
+            else if (!file) Module.FS.unlink(path);
+          } catch (error) {
+            // Not in this tab's folder: nothing to take away.
+          }
+        };
+      }
+      table.transaction.oncomplete = table.transaction.onerror = () => resolve();
+    });
+  }
+  if (channel) channel.onmessage = event => {
+    if (storage.filled) readBack(event.data).then(listLevels);
+  };
+
+  // Fills the folder once, after the first frame: the editor waits for it
+  // only when it reaches the folder (a listing, a save).
+  let filling = null;
+  function fill() {
+    filling = filling || opened.then(() => new Promise(resolve => {
+      if (!storage.db) return resolve();
+      const request = storage.db.transaction(Table, 'readonly').objectStore(Table).openCursor();
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) return resolve();
+        const path = String(cursor.key), file = cursor.value;
+        if (path.startsWith(LevelFolder + '/') && !path.slice(LevelFolder.length + 1).includes('/') && file && file.contents) {
+          try { Module.FS.writeFile(path, file.contents); } catch (error) { /* a name memory cannot hold */ }
+        }
+        cursor.continue();
+      };
+      request.onerror = event => {
+        event.preventDefault();
+        say('The levels kept in this browser could not be read: ' + request.error);
+        resolve();
+      };
+    })).then(() => {
+      storage.filled = true;
+      Module.mbkFolderFilled = true;
+      if (storage.blocked) {
+        say('This browser keeps nothing for this page (its site data is blocked: ' + storage.blocked + '). ' +
+            'A save here is refused; download the level to keep it.');
+      } else if (status.textContent.startsWith('Reading the levels')) {
+        say('');
+      }
+      listLevels();
+    });
+    return filling;
+  }
+  function waitForFolder() {
+    const slow = setTimeout(() => say('Reading the levels kept in this browser…'), 300);
+    return fill().then(() => clearTimeout(slow));
+  }
+
+  function download(name) { downloadBytes(name, Module.FS.readFile(LevelFolder + '/' + name)); }
+
+  // A level chosen with the mouse gives the keys back to the editor.
+  levels.addEventListener('change', () => levels.blur());
+
+  function downloadBytes(name, bytes) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
     link.download = name;
@@ -120,12 +253,29 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
-  // A level chosen with the mouse gives the keys back to the editor.
-  levels.addEventListener('change', () => levels.blur());
+  // The level in the editor now, as a save would write its two files.
+  function currentLevel() {
+    const sizeAt = Module._malloc(4), files = [];
+    for (const which of [0, 1]) {
+      const at = Module._mbk_current_level(which, sizeAt);
+      if (!at) break;
+      files.push(Module.HEAPU8.slice(at, at + Module.HEAP32[sizeAt >> 2]));
+    }
+    Module._free(sizeAt);
+    return files.length === 2 ? files : null;
+  }
 
   document.getElementById('download').addEventListener('click', event => {
     event.currentTarget.blur();
     const base = levels.value;
+    if (!base && storage.blocked) {
+      const files = Module._mbk_current_level ? currentLevel() : null;
+      if (!files) { say('There is no level in the editor to download.'); return; }
+      downloadBytes('level.lvl', files[0]);
+      downloadBytes('level.cre', files[1]);
+      say('Downloaded the level in the editor as level.lvl and level.cre.');
+      return;
+    }
     if (!base) { say('There is no level to download yet: save one first, or add files from disk.'); return; }
     const names = files();
     const pair = [spelt(names, base, '.lvl'), spelt(names, base, '.cre')].filter(name => name);
@@ -133,29 +283,51 @@
     say('Downloaded ' + pair.join(' and ') + '.');
   });
 
-  // Each file is read and checked whole by the editor's own codec before
-  // any goes into the folder; one that is not a level file adds nothing.
+  // Each file is checked by its name and size first (one far too large is
+  // never read into the program's memory), then read and checked whole by
+  // the editor's own codec; one that is not a level file adds nothing. The
+  // files go into the storage together, or none does.
   document.getElementById('add').addEventListener('change', async event => {
     const input = event.currentTarget;
     const chosen = [...input.files];
     input.value = '';
     input.blur();
-    const read = await Promise.all(chosen.map(async file => ({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())})));
-    const refused = read.map(file => checkLevelFile(file.name, file.bytes)).filter(reason => reason);
+    const refused = [], read = [];
+    for (const file of chosen) {
+      let reason = checkLevelFile(file.name, null, file.size);
+      if (!reason) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        reason = checkLevelFile(file.name, bytes, bytes.length);
+        read.push({name: file.name, bytes});
+      }
+      if (reason) refused.push(reason);
+    }
     if (refused.length > 0) { say('Nothing was added.\n' + refused.join('\n')); return; }
-    for (const file of read) Module.FS.writeFile(LevelFolder + '/' + file.name, file.bytes);
-    keep(error => { if (!error) say('Added ' + read.map(f => f.name).join(', ') + '.'); });
+    await fill();
+    const paths = read.map(file => LevelFolder + '/' + file.name);
+    if (storage.db) {
+      const error = await change(table => read.forEach((file, i) => table.put(record(file.bytes), paths[i])));
+      if (error) {
+        say('Nothing was added: ' + (error === Full ? 'the browser\'s storage for this page is full.' : 'the browser did not keep the files.'));
+        return;
+      }
+      told(paths);
+    }
+    read.forEach((file, i) => Module.FS.writeFile(paths[i], file.bytes));
+    listLevels();
+    say('Added ' + read.map(f => f.name).join(', ') + (storage.db ? '.' : ', for as long as the page is open.'));
   });
 
   // Straight into the program's export: the editor sleeps between its
-  // polls, and a call made then must not wait for it.
-  function checkLevelFile(name, bytes) {
+  // polls, and a call made then must not wait for it. Without bytes, the
+  // name and size alone.
+  function checkLevelFile(name, bytes, size) {
     const nameAt = Module._malloc(Module.lengthBytesUTF8(name) + 1);
     Module.stringToUTF8(name, nameAt, Module.lengthBytesUTF8(name) + 1);
-    const at = Module._malloc(Math.max(1, bytes.length));
-    Module.HEAPU8.set(bytes, at);
-    const reason = Module.UTF8ToString(Module._mbk_check_level_file(nameAt, at, bytes.length));
-    Module._free(at);
+    const at = bytes ? Module._malloc(Math.max(1, bytes.length)) : 0;
+    if (bytes) Module.HEAPU8.set(bytes, at);
+    const reason = Module.UTF8ToString(Module._mbk_check_level_file(nameAt, at, size));
+    if (at) Module._free(at);
     Module._free(nameAt);
     return reason;
   }
@@ -171,13 +343,15 @@
     mbkPointer: (kind, picture, hotX, hotY) => { pointer = {kind, picture, hotX, hotY}; showPointer(); },
     mbkBell: bell,
     mbkPresented: () => {
-      if (window.mbkFirstFrameAt === undefined) window.mbkFirstFrameAt = performance.now();
+      if (window.mbkFirstFrameAt === undefined) {
+        window.mbkFirstFrameAt = performance.now();
+        // The first frame is drawn: now the folder, in a turn of its own.
+        setTimeout(fill, 0);
+      }
       window.mbkPresents = (window.mbkPresents || 0) + 1;
     },
-    mbkStored: error => {
-      if (error) say('The browser could not keep the levels: ' + error);
-      if (Module.FS) listLevels();
-    },
+    mbkStorage: stored,
+    mbkWaitForFolder: waitForFolder,
     mbkEnded: (code, message) => {
       const text = message || (code !== 0 ? lastError : '');
       document.getElementById('ended-text').textContent =
@@ -186,23 +360,9 @@
       document.getElementById('restart').focus();
       window.mbkExitStatus = code;
     },
-    // The level folder is filled from the browser's storage while the
-    // program is still on its way: the editor starts only once it is.
-    preInit: () => {
-      try {
-        Module.FS.mkdir(LevelFolder);
-        Module.FS.mount(Module.FS.filesystems.IDBFS, {}, LevelFolder);
-      } catch (error) {
-        Module.mbkStored('levels are kept only while the page is open (' + error + ')');
-        return;
-      }
-      Module.addRunDependency('level folder');
-      Module.FS.syncfs(true, error => {
-        if (error) Module.mbkStored('the levels kept in this browser could not be read (' + error + ')');
-        Module.removeRunDependency('level folder');
-      });
-    },
-    onRuntimeInitialized: () => { fit(); listLevels(); },
+    // The level folder, empty until the storage fills it.
+    preInit: () => { Module.FS.mkdir(LevelFolder); },
+    onRuntimeInitialized: fit,
   };
   fit();
 })();

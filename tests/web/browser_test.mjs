@@ -58,13 +58,24 @@ const profile = join(work, 'profile');
 const downloads = join(work, 'downloads');
 const {server, url} = await serve(site);
 
-async function launch() {
+async function launch(profileFolder = profile) {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromium, headless: true, userDataDir: profile, args});
+  const browser = await puppeteer.launch({executablePath: chromium, headless: true, userDataDir: profileFolder, args});
   const page = await browser.newPage();
-  page.on('pageerror', error => console.log('page error:', error.message));
+  await watch(page);
+  return {browser, page};
+}
+
+// Errors of the page are printed, and kept for the checks that no
+// internal error reached the page.
+const pageErrors = [];
+async function watch(page) {
+  page.on('pageerror', error => {
+    pageErrors.push(error.message);
+    console.log('page error:', error.message);
+  });
   page.on('console', message => {
     if (message.type() === 'error') console.log('page console:', message.text());
   });
@@ -83,7 +94,6 @@ async function launch() {
       return stop.call(this, when);
     };
   });
-  return {browser, page};
 }
 
 async function open(page) {
@@ -537,6 +547,143 @@ try {
     check('the download gives both files of the level, byte for byte',
           got && got[0].equals(expected.lvl) && got[1].equals(expected.cre),
           existsSync(downloads) ? `downloaded: ${readdirSync(downloads).join(', ')}` : 'nothing downloaded');
+  }
+
+  // ---- the storage ----
+  // A level with MOMBAK, saved under name: the text screen after the save.
+  const saveLevel = async (page, name, column) => {
+    await page.keyboard.press('KeyM');
+    await settle(page);
+    await clickScreen(page, cellX(column) + 5, cellY(10) + 5);
+    await page.keyboard.press('KeyM');
+    await settle(page);
+    await page.keyboard.press('KeyS');
+    await waitForMode(page, 640);
+    await waitForText(page, 'Save field to file');
+    await page.keyboard.type(name);
+    await page.keyboard.press('Enter');
+    return waitForText(page, 'Press any key').then(rows => rows.join('\n'));
+  };
+  const listedIn = page => page.evaluate(() => [...document.querySelectorAll('#levels option')].map(o => o.value));
+  const statusOf = page => page.evaluate(() => document.getElementById('status').textContent);
+  // The names the browser's storage holds for the page, read as a new
+  // visit would.
+  const storedNames = page => page.evaluate(() => new Promise(resolve => {
+    const request = indexedDB.open('/levels');
+    request.onsuccess = () => {
+      const keys = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+      keys.onsuccess = () => { request.result.close(); resolve(keys.result.map(String)); };
+    };
+  }));
+  // A painted cell shows that the editor takes input again.
+  const stillEditing = async (page, column, row) => {
+    const before = await canvasPixels(page);
+    await clickScreen(page, cellX(column) + 5, cellY(row) + 5);
+    const after = await canvasWhen(page, p => heart(p, cellX(column), cellY(row)) !== heart(before, cellX(column), cellY(row)));
+    return heart(after, cellX(column), cellY(row)) !== heart(before, cellX(column), cellY(row));
+  };
+
+  // A full storage: the save is refused as on a full disk, nothing is
+  // listed or kept, and the editor goes on.
+  {
+    const fresh = await launch(join(work, 'full-profile'));
+    await open(fresh.page);
+    await fresh.page.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+    const cdp = await fresh.page.createCDPSession();
+    await cdp.send('Storage.overrideQuotaForOrigin', {origin: new URL(url).origin, quotaSize: 1});
+    const told = await saveLevel(fresh.page, 'full', 12).catch(error => error.message);
+    await fresh.page.keyboard.press('KeyX');
+    await waitForMode(fresh.page, 320).catch(() => {});
+    const kept = await storedNames(fresh.page);
+    check('a save into full browser storage is refused as on a full disk, and nothing is kept or listed',
+          /full\.lvl could not be written: No space left on device/.test(told) && !/completed/.test(told) &&
+              !(await listedIn(fresh.page)).includes('full') && !kept.some(key => /full/.test(key)),
+          `${told.split('\n').filter(r => r.trim()).join(' | ')}; stored: ${kept.join(' ')}`);
+    const memory = await fresh.page.evaluate(() => Module.FS.readdir('/levels').filter(n => n.length > 2));
+    check('after the refused save the editor goes on, its folder as before',
+          (await stillEditing(fresh.page, 20, 14)) && memory.length === 0, memory.join(' '));
+    await fresh.browser.close();
+  }
+
+  // Two tabs save a level each: both are kept, and each tab lists both.
+  {
+    const one = await launch(join(work, 'tabs-profile'));
+    const other = await one.browser.newPage();
+    await watch(other);
+    await other.setViewport({width: 1000, height: 700});
+    await open(one.page);
+    await open(other);
+    await one.page.bringToFront();
+    const first = await saveLevel(one.page, 'alpha', 12);
+    await one.page.keyboard.press('KeyX');
+    await other.bringToFront();
+    const second = await saveLevel(other, 'beta', 14);
+    await other.keyboard.press('KeyX');
+    await one.page.waitForFunction(() => [...document.querySelectorAll('#levels option')].some(o => o.value === 'beta'),
+                                   {timeout: 5000}).catch(() => {});
+    const kept = await storedNames(other);
+    const lists = [await listedIn(one.page), await listedIn(other)];
+    check('two tabs each save a level, and the browser keeps both',
+          /completed/.test(first) && /completed/.test(second) && kept.includes('/levels/alpha.lvl') &&
+              kept.includes('/levels/alpha.cre') && kept.includes('/levels/beta.lvl') && kept.includes('/levels/beta.cre'),
+          `stored: ${kept.join(' ')}`);
+    check('each tab lists the level the other saved',
+          lists.every(list => list.includes('alpha') && list.includes('beta')), JSON.stringify(lists));
+    await one.browser.close();
+  }
+
+  // A file far larger than a level file is refused by its size before the
+  // page reads it: the program's memory does not grow, and the editor goes on.
+  {
+    const huge = join(work, 'huge.lvl');
+    writeFileSync(huge, Buffer.alloc(40 * 1024 * 1024));
+    const memoryBefore = await page.evaluate(() => Module.HEAPU8.length);
+    await (await page.$('#add')).uploadFile(huge);
+    await page.waitForFunction(() => /Nothing was added/.test(document.getElementById('status').textContent),
+                               {timeout: 10000}).catch(() => {});
+    const told = await statusOf(page);
+    const memoryAfter = await page.evaluate(() => Module.HEAPU8.length);
+    check('a 40 MiB file from disk is refused by its size, and nothing else changes',
+          /huge\.lvl: 41943040 bytes is too large for a level file/.test(told) && memoryAfter === memoryBefore &&
+              (await readFromPage(page, 'huge.lvl')) === null && (await stillEditing(page, 22, 16)),
+          `${told}; memory ${memoryBefore} -> ${memoryAfter}`);
+    rmSync(huge);
+  }
+
+  // Site data blocked: the page says that it keeps nothing, a save is
+  // refused, and the level in the editor can be downloaded.
+  {
+    const blockedProfile = join(work, 'blocked-profile');
+    execFileSync('mkdir', ['-p', join(blockedProfile, 'Default')]);
+    writeFileSync(join(blockedProfile, 'Default', 'Preferences'),
+                  JSON.stringify({profile: {default_content_setting_values: {cookies: 2}}}));
+    const errorsBefore = pageErrors.length;
+    const blocked = await launch(blockedProfile);
+    await open(blocked.page);
+    await blocked.page.waitForFunction(() => /keeps nothing/.test(document.getElementById('status').textContent),
+                                       {timeout: 5000}).catch(() => {});
+    const said = await statusOf(blocked.page);
+    const told = await saveLevel(blocked.page, 'kept', 12).catch(error => error.message);
+    await blocked.page.keyboard.press('KeyX');
+    await waitForMode(blocked.page, 320).catch(() => {});
+    check('with site data blocked the page says it keeps nothing, and a save is refused, not told done',
+          /This browser keeps nothing for this page/.test(said) && !/TypeError/.test(said) &&
+              pageErrors.length === errorsBefore && /kept\.lvl could not be written/.test(told) &&
+              !/completed/.test(told) && !(await listedIn(blocked.page)).includes('kept'),
+          `${said} | ${told.split('\n').filter(r => r.trim()).join(' | ')}`);
+    const folder = join(work, 'blocked-downloads');
+    const cdp = await blocked.browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+    await blocked.page.click('#download');
+    const done = () => ['level.lvl', 'level.cre'].every(n => existsSync(join(folder, n))) &&
+                       !readdirSync(folder).some(n => n.endsWith('.crdownload'));
+    for (let i = 0; i < 100 && !done(); ++i) await new Promise(r => setTimeout(r, 50));
+    const lvl = done() && readFileSync(join(folder, 'level.lvl')), cre = done() && readFileSync(join(folder, 'level.cre'));
+    const wanted = expectedLevel([], [12, 10]);
+    check('with site data blocked the download gives the level in the editor',
+          lvl && lvl.equals(wanted.lvl) && cre && cre.equals(wanted.cre),
+          existsSync(folder) ? `downloaded: ${readdirSync(folder).join(', ')}` : 'nothing downloaded');
+    await blocked.browser.close();
   }
 
   // ---- Q, and the start again ----
