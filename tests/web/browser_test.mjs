@@ -8,8 +8,12 @@
 // view, a block's explanation, the menu, B, C and shift joining, each back
 // to the screen it left; levels added from disk (a damaged one and a name
 // the prompt cannot take refused), a download of the pair, and Q with the
-// start again, then the screen at 3x on a larger page. Each check prints a
-// line, and the last line counts them.
+// start again, then the screen at 3x on a larger page; and the storage: a
+// save into full storage refused as on a full disk with the editor going
+// on, two tabs that each save a level and both kept, a 40 MiB file refused
+// by its size before it is read, and with site data blocked the page saying
+// so, the save refused and the level in the editor downloaded. Each check
+// prints a line, and the last line counts them.
 // Usage: node browser_test.mjs SITE-FOLDER SOURCE-FOLDER NATIVE-BUILD
 // (the native build's data/ and built-in font are what the page was made of)
 // CHROMIUM names the browser when it is not `chromium` on PATH.
