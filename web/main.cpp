@@ -14,6 +14,7 @@
 #include "editor/editor.h"
 #include "editor/start.h"
 #include "level/format.h"
+#include "level/link.h"
 #include "level/pair.h"
 #include "platform/machine.h"
 #include "platform/web/web_host.h"
@@ -49,6 +50,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_level_file(const char* nam
 namespace {
 editor::Editor* running = nullptr;
 std::vector<uint8_t> shown;
+level::LinkedPair linked;
 }  // namespace
 
 // The files of the level in the editor now (0 the level, 1 its creatures),
@@ -60,6 +62,33 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* mbk_current_level(int which, int*
                      : level::EncodeCreatures(running->state.level.creatures);
   *size = static_cast<int>(shown.size());
   return shown.data();
+}
+
+// The contents of a link to the level in the editor now (level/link.h),
+// which the page compresses into its address. Null while no editor runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* mbk_link_contents(int* size) {
+  if (!running) return nullptr;
+  shown = level::EncodeLinkContents(level::EncodeLevel(running->state.level.field),
+                                    level::EncodeCreatures(running->state.level.creatures));
+  *size = static_cast<int>(shown.size());
+  return shown.data();
+}
+
+// The contents of a link the page opened, checked whole: an empty string,
+// after which mbk_linked_file gives its two files, or the reason.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_check_link(const uint8_t* bytes, int size) {
+  static std::string reason;
+  auto decoded = level::DecodeLinkContents(std::span<const uint8_t>(bytes, static_cast<size_t>(size)));
+  linked = decoded ? std::move(*decoded) : level::LinkedPair{};
+  reason = decoded ? "" : decoded.error();
+  return reason.c_str();
+}
+
+// A file of the link checked last: 0 the level, 1 its creatures.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* mbk_linked_file(int which, int* size) {
+  const std::vector<uint8_t>& file = which == 0 ? linked.level : linked.creatures;
+  *size = static_cast<int>(file.size());
+  return file.data();
 }
 
 int main() {

@@ -303,20 +303,26 @@
       if (reason) refused.push(reason);
     }
     if (refused.length > 0) { say('Nothing was added.\n' + refused.join('\n')); return; }
+    if (await addFiles(read)) say('Added ' + read.map(f => f.name).join(', ') + (storage.db ? '.' : ', for as long as the page is open.'));
+  });
+
+  // Checked files into the folder: the storage takes them together or
+  // none (then the page says why and nothing is added).
+  async function addFiles(read) {
     await fill();
     const paths = read.map(file => LevelFolder + '/' + file.name);
     if (storage.db) {
       const error = await change(table => read.forEach((file, i) => table.put(record(file.bytes), paths[i])));
       if (error) {
         say('Nothing was added: ' + (error === Full ? 'the browser\'s storage for this page is full.' : 'the browser did not keep the files.'));
-        return;
+        return false;
       }
       told(paths);
     }
     read.forEach((file, i) => Module.FS.writeFile(paths[i], file.bytes));
     listLevels();
-    say('Added ' + read.map(f => f.name).join(', ') + (storage.db ? '.' : ', for as long as the page is open.'));
-  });
+    return true;
+  }
 
   // Straight into the program's export: the editor sleeps between its
   // polls, and a call made then must not wait for it. Without bytes, the
@@ -332,6 +338,113 @@
     return reason;
   }
 
+  // ---- a level in a link ----
+  // The address's fragment holds "level=" and the contents of level/link.h
+  // (a version byte and the two files), raw-deflated and in base64url:
+  // nothing of the level goes to a server. The program makes the contents
+  // and checks those of a link opened, whole, before anything changes.
+
+  const LinkPrefix = '#level=';
+  // No level's contents come near this: a bound on what is inflated.
+  const LargestInflated = 4096;
+
+  const toBase64url = bytes => btoa(String.fromCharCode(...bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  function fromBase64url(text) {
+    if (!/^[A-Za-z0-9_-]*$/.test(text)) return null;
+    try {
+      return Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), c => c.charCodeAt(0));
+    } catch (error) {
+      return null;
+    }
+  }
+  async function deflate(bytes) {
+    const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+  // The inflated bytes, or null when they are not raw deflate or too many.
+  async function inflate(bytes) {
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const parts = [];
+    let length = 0;
+    try {
+      for (;;) {
+        const {done, value} = await reader.read();
+        if (done) break;
+        length += value.length;
+        if (length > LargestInflated) { reader.cancel(); return null; }
+        parts.push(value);
+      }
+    } catch (error) {
+      return null;
+    }
+    const out = new Uint8Array(length);
+    let at = 0;
+    for (const part of parts) { out.set(part, at); at += part.length; }
+    return out;
+  }
+
+  function fromProgram(call) {
+    const sizeAt = Module._malloc(4);
+    const at = call(sizeAt);
+    const bytes = at ? Module.HEAPU8.slice(at, at + Module.HEAP32[sizeAt >> 2]) : null;
+    Module._free(sizeAt);
+    return bytes;
+  }
+
+  document.getElementById('copy-link').addEventListener('click', async event => {
+    event.currentTarget.blur();
+    const contents = Module._mbk_link_contents ? fromProgram(sizeAt => Module._mbk_link_contents(sizeAt)) : null;
+    if (!contents) { say('There is no level in the editor yet.'); return; }
+    const link = location.href.split('#')[0] + LinkPrefix + toBase64url(await deflate(contents));
+    const shown = document.getElementById('link');
+    shown.value = link;
+    shown.hidden = false;
+    try {
+      await navigator.clipboard.writeText(link);
+      say('A link to the level in the editor is copied (' + link.length + ' characters).');
+    } catch (error) {
+      shown.select();
+      say('The link to the level in the editor is below; copy it from there (' + link.length + ' characters).');
+    }
+  });
+
+  // A free name for a level from a link: "shared", "shared2", …
+  function freeName() {
+    const taken = new Set(files().map(name => name.toLowerCase().slice(0, -4)));
+    for (let n = 1; ; ++n) {
+      const base = n === 1 ? 'shared' : 'shared' + n;
+      if (!taken.has(base)) return base;
+    }
+  }
+
+  // A link opened: checked whole, then added to the folder under a free
+  // name, ready for L. The fragment is taken away, so that a reload does
+  // not add it again.
+  async function openLink() {
+    if (!location.hash.startsWith(LinkPrefix)) return;
+    const packed = fromBase64url(location.hash.slice(LinkPrefix.length));
+    history.replaceState(null, '', location.href.split('#')[0]);
+    const refuse = reason => say('The level of the link was not added: ' + reason + '.');
+    const contents = packed && await inflate(packed);
+    if (!contents) return refuse('the link is damaged (it is not the address of a level)');
+    const at = Module._malloc(Math.max(1, contents.length));
+    Module.HEAPU8.set(contents, at);
+    const reason = Module.UTF8ToString(Module._mbk_check_link(at, contents.length));
+    Module._free(at);
+    if (reason) return refuse(reason);
+    const pair = [0, 1].map(which => fromProgram(sizeAt => Module._mbk_linked_file(which, sizeAt)));
+    await fill();
+    const base = freeName();
+    const read = [{name: base + '.lvl', bytes: pair[0]}, {name: base + '.cre', bytes: pair[1]}];
+    const refused = read.map(file => checkLevelFile(file.name, file.bytes, file.bytes.length)).filter(r => r);
+    if (refused.length > 0) return refuse(refused.join('; '));
+    if (await addFiles(read)) {
+      levels.value = base;
+      say('The level of the link was added as ' + base + ': press L and type ' + base + ' to load it.');
+    }
+  }
+  window.addEventListener('hashchange', () => { if (Module.calledRun) openLink(); });
+
   // ---- the end ----
 
   document.getElementById('restart').addEventListener('click', () => location.reload());
@@ -345,8 +458,9 @@
     mbkPresented: () => {
       if (window.mbkFirstFrameAt === undefined) {
         window.mbkFirstFrameAt = performance.now();
-        // The first frame is drawn: now the folder, in a turn of its own.
-        setTimeout(fill, 0);
+        // The first frame is drawn: now the folder, in a turn of its own,
+        // and a level of the address's link.
+        setTimeout(() => fill().then(openLink), 0);
       }
       window.mbkPresents = (window.mbkPresents || 0) + 1;
     },

@@ -21,6 +21,7 @@ import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
+import {deflateRawSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import {serve} from '../../scripts/serve-web.mjs';
 import {readPng} from './png.mjs';
@@ -688,6 +689,97 @@ try {
           lvl && lvl.equals(wanted.lvl) && cre && cre.equals(wanted.cre),
           existsSync(folder) ? `downloaded: ${readdirSync(folder).join(', ')}` : 'nothing downloaded');
     await blocked.browser.close();
+  }
+
+  // ---- levels in links ----
+  {
+    // The page's own link to the level in the editor, opened in another tab.
+    await page.click('#copy-link');
+    await page.waitForFunction(() => document.getElementById('link').value.includes('#level='), {timeout: 5000})
+        .catch(() => {});
+    const link = await page.evaluate(() => document.getElementById('link').value);
+    const inEditor = await page.evaluate(() => {
+      const sizeAt = Module._malloc(4), files = [];
+      for (const which of [0, 1]) {
+        const at = Module._mbk_current_level(which, sizeAt);
+        files.push(Array.from(Module.HEAPU8.slice(at, at + Module.HEAP32[sizeAt >> 2])));
+      }
+      Module._free(sizeAt);
+      return files;
+    });
+    const other = await browser.newPage();
+    await watch(other);
+    await other.setViewport({width: 1000, height: 700});
+    await other.goto(link);
+    await other.waitForFunction(() => /added as/.test(document.getElementById('status').textContent), {timeout: 10000})
+        .catch(() => {});
+    const told = await statusOf(other);
+    const name = /added as (\w+)/.exec(told)?.[1];
+    const got = name && [await readFromPage(other, name + '.lvl'), await readFromPage(other, name + '.cre')];
+    check('the page\'s link to the level in the editor opens in another tab as a level of the list, byte for byte',
+          link.length < 800 && got && got[0]?.equals(Buffer.from(inEditor[0])) && got[1]?.equals(Buffer.from(inEditor[1])) &&
+              (await listedIn(other)).includes(name) && !(await other.evaluate(() => location.hash)),
+          `${link.length} characters; ${told}`);
+
+    // Links made outside the page (raw deflate of the version byte and the
+    // two files): random levels, the full ones the longest.
+    const random = (n => () => (n = (n * 1103515245 + 12345) & 0x7fffffff) / 0x80000000)(20);
+    const base = link.split('#')[0];
+    let longest = 0, wrong = [];
+    for (let round = 0; round < 12; ++round) {
+      const count = round < 4 ? 15 : Math.floor(random() * 16);
+      const lvl = Buffer.alloc(493);
+      for (let i = 0; i < 493; ++i) lvl[i] = round % 3 === 0 ? Math.floor(random() * 21) : random() < 0.2 ? 1 + Math.floor(random() * 20) : 0;
+      const cre = Buffer.alloc(2 + 6 * count);
+      cre.writeInt16LE(count, 0);
+      for (let c = 0; c < count; ++c) {
+        cre.writeInt16LE(2 + Math.floor(random() * 29), 2 + 6 * c);
+        cre.writeInt16LE(2 + Math.floor(random() * 17), 4 + 6 * c);
+        cre.writeInt16LE(c === 0 ? 1 : 2 + Math.floor(random() * 6), 6 + 6 * c);
+      }
+      const fragment = '#level=' + deflateRawSync(Buffer.concat([Buffer.from([1]), lvl, cre])).toString('base64url');
+      if (round % 3 === 0) longest = Math.max(longest, base.length + fragment.length);
+      await other.evaluate(fragment => {
+        document.getElementById('status').textContent = '';
+        location.hash = fragment;
+      }, fragment);
+      await other.waitForFunction(() => /added as/.test(document.getElementById('status').textContent), {timeout: 5000})
+          .catch(() => {});
+      const added = /added as (\w+)/.exec(await statusOf(other))?.[1];
+      const files = added && [await readFromPage(other, added + '.lvl'), await readFromPage(other, added + '.cre')];
+      if (!files || !files[0]?.equals(lvl) || !files[1]?.equals(cre)) wrong.push(round);
+    }
+    console.log(`the longest link of a full level of random blocks: ${longest} characters`);
+    check('links of random levels made outside the page come in byte for byte, a full level in at most 800 characters',
+          wrong.length === 0 && longest <= 800, `rounds ${wrong.join(' ')} wrong, longest ${longest}`);
+
+    // A damaged, a foreign and a hostile fragment: refused with the reason,
+    // nothing added.
+    const before = await other.evaluate(() => Module.FS.readdir('/levels').length);
+    const badCell = Buffer.concat([Buffer.from([1]), Buffer.alloc(493), Buffer.from([0, 0])]);
+    badCell[101] = 99;
+    const refusals = [];
+    for (const [fragment, reason] of [
+             ['#level=AAAA', /damaged/],
+             ['#level=' + deflateRawSync(Buffer.from([2, 0, 0])).toString('base64url'), /version 2/],
+             ['#level=' + deflateRawSync(badCell).toString('base64url'), /offset 100 holds 99/],
+             ['#level=<img src=x onerror=alert(1)>', /damaged/],
+             ['#level=' + deflateRawSync(Buffer.alloc(1 << 20)).toString('base64url'), /damaged/],
+         ]) {
+      await other.evaluate(fragment => {
+        document.getElementById('status').textContent = '';
+        location.hash = fragment;
+      }, fragment);
+      await other.waitForFunction(() => /not added/.test(document.getElementById('status').textContent), {timeout: 5000})
+          .catch(() => {});
+      const said = await statusOf(other);
+      if (!reason.test(said)) refusals.push(`${fragment.slice(0, 30)}: ${said}`);
+    }
+    const after = await other.evaluate(() => Module.FS.readdir('/levels').length);
+    const images = await other.evaluate(() => document.querySelectorAll('#side img').length);
+    check('a damaged, foreign or hostile link is refused with the reason, and nothing is added',
+          refusals.length === 0 && after === before && images === 0, refusals.join(' | '));
+    await other.close();
   }
 
   // ---- Q, and the start again ----
