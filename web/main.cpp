@@ -7,17 +7,21 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/event_loop.h"
+#include "editor/screen.h"
 #include "editor/start.h"
 #include "level/format.h"
 #include "level/link.h"
 #include "level/pair.h"
 #include "platform/machine.h"
 #include "platform/web/web_host.h"
+#include "services/mouse.h"
 #include "web/web_file_system.h"
 
 namespace {
@@ -51,6 +55,25 @@ namespace {
 editor::Editor* running = nullptr;
 std::vector<uint8_t> shown;
 level::LinkedPair linked;
+// A level the page asked to have in the editor, taken at the next pass of
+// the main screen (never in the middle of a dialogue).
+std::optional<level::Level> resumed;
+
+// clang-format off
+EM_JS(void, mbk_resumed, (), {
+  if (Module.mbkResumed) Module.mbkResumed();
+});
+// clang-format on
+
+void TakeResumedLevel(editor::Editor& editor) {
+  if (!resumed) return;
+  editor.state.level = *resumed;
+  resumed.reset();
+  services::MouseHide(editor.machine);
+  editor::RedrawScreen(editor);
+  services::MouseShow(editor.machine);
+  mbk_resumed();
+}
 }  // namespace
 
 // The files of the level in the editor now (0 the level, 1 its creatures),
@@ -91,6 +114,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* mbk_linked_file(int which, int* s
   return file.data();
 }
 
+// The level the page kept of a visit (link contents, level/link.h), to be
+// put in the editor at its main screen: an empty string once it is taken
+// to be put there, or the reason it is not a level.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_resume_level(const uint8_t* bytes, int size) {
+  static std::string reason;
+  const auto decoded = level::DecodeLinkContents(std::span<const uint8_t>(bytes, static_cast<size_t>(size)));
+  if (!decoded) {
+    reason = decoded.error();
+    return reason.c_str();
+  }
+  // Both files decode: the link's check is the load's.
+  level::Level level;
+  level.field = *level::DecodeLevel(decoded->level);
+  level::SetCreatures(level.creatures, *level::DecodeCreatures(decoded->creatures));
+  resumed = level;
+  reason.clear();
+  return reason.c_str();
+}
+
 int main() {
   web::WebFileSystem files;
   // Made in memory at once (the page fills it later, from its storage);
@@ -109,8 +151,11 @@ int main() {
     try {
       editor::Editor editor(machine, files);
       running = &editor;
-      editor::Start(editor);
-      running = nullptr;
+      editor::StartUp(editor);
+      for (;;) {
+        TakeResumedLevel(editor);
+        editor::RunEventPass(editor);
+      }
     } catch (const platform::ProgramExit& exit) {
       running = nullptr;
       status = exit.status;

@@ -445,6 +445,99 @@
   }
   window.addEventListener('hashchange', () => { if (Module.calledRun) openLink(); });
 
+  // ---- the level in the editor, kept between visits ----
+  // Two seconds after its last change, and when the page is hidden or
+  // closed, the level in the editor (as link contents) is kept in the
+  // storage under this tab's own key, so that two tabs keep two levels. On
+  // the next visit the page offers the newest kept level; nothing changes
+  // unless the offer is taken.
+
+  const KeptPrefix = '/kept/';
+  const tab = (() => {
+    try {
+      let id = sessionStorage.getItem('mbkedit-tab');
+      if (!id) sessionStorage.setItem('mbkedit-tab', id = Date.now().toString(36) + Math.random().toString(36).slice(2));
+      return id;
+    } catch (error) {
+      return Date.now().toString(36) + Math.random().toString(36).slice(2);
+    }
+  })();
+  const keeping = {seen: '', seenAt: 0, kept: '', offer: null};
+  const asText = bytes => Array.from(bytes).join(',');
+
+  function keepLevel() {
+    if (!storage.db || !Module._mbk_link_contents) return;
+    const contents = fromProgram(sizeAt => Module._mbk_link_contents(sizeAt));
+    if (!contents) return;
+    const text = asText(contents);
+    if (text === keeping.kept) return;
+    keeping.kept = text;
+    change(table => table.put({timestamp: new Date(), contents}, KeptPrefix + tab));
+  }
+  function lookForChanges() {
+    if (!storage.filled || !Module._mbk_link_contents) return;
+    const contents = fromProgram(sizeAt => Module._mbk_link_contents(sizeAt));
+    if (!contents) return;
+    const text = asText(contents), now = performance.now();
+    if (text !== keeping.seen) {
+      keeping.seen = text;
+      keeping.seenAt = now;
+    } else if (text !== keeping.kept && now - keeping.seenAt >= 2000) {
+      keepLevel();
+    }
+  }
+  document.addEventListener('visibilitychange', () => { if (document.hidden && storage.filled) keepLevel(); });
+  window.addEventListener('pagehide', () => { if (storage.filled) keepLevel(); });
+
+  // After the filling: the newest level kept by a visit, this tab's own
+  // first, offered when there is one.
+  function offerKeptLevel() {
+    if (!storage.db) return Promise.resolve();
+    return new Promise(resolve => {
+      const request = storage.db.transaction(Table, 'readonly').objectStore(Table)
+          .getAll(IDBKeyRange.bound(KeptPrefix, KeptPrefix + '\uffff'));
+      request.onerror = () => resolve();
+      request.onsuccess = () => {
+        const keys = storage.db.transaction(Table, 'readonly').objectStore(Table)
+            .getAllKeys(IDBKeyRange.bound(KeptPrefix, KeptPrefix + '\uffff'));
+        keys.onsuccess = () => {
+          const kept = request.result.map((value, i) => ({key: String(keys.result[i]), value}))
+              .filter(each => each.value && each.value.contents)
+              .sort((a, b) => (b.key === KeptPrefix + tab) - (a.key === KeptPrefix + tab) || b.value.timestamp - a.value.timestamp);
+          // The level the editor starts with is the empty one: only the
+          // first such is worth no offer.
+          const now = Module._mbk_link_contents && fromProgram(sizeAt => Module._mbk_link_contents(sizeAt));
+          const offer = kept.find(each => !now || asText(each.value.contents) !== asText(now));
+          // Nothing is kept until the level changes from the one of the start.
+          if (now) keeping.kept = keeping.seen = asText(now);
+          if (offer) {
+            keeping.offer = offer;
+            document.getElementById('resume').hidden = false;
+          }
+          resolve();
+        };
+        keys.onerror = () => resolve();
+      };
+    });
+  }
+
+  document.getElementById('resume').addEventListener('click', event => {
+    event.currentTarget.blur();
+    const offer = keeping.offer;
+    if (!offer) return;
+    const bytes = offer.value.contents;
+    const at = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, at);
+    const reason = Module.UTF8ToString(Module._mbk_resume_level(at, bytes.length));
+    Module._free(at);
+    if (reason) { say('The level from your last visit could not be resumed: ' + reason + '.'); return; }
+    document.getElementById('resume').hidden = true;
+    keeping.offer = null;
+    // The level is this tab's now; the other visit's key goes.
+    if (offer.key !== KeptPrefix + tab) change(table => table.delete(offer.key));
+    say('The level from your last visit comes into the editor at its main screen.');
+  });
+
   // ---- the end ----
 
   document.getElementById('restart').addEventListener('click', () => location.reload());
@@ -460,11 +553,12 @@
         window.mbkFirstFrameAt = performance.now();
         // The first frame is drawn: now the folder, in a turn of its own,
         // and a level of the address's link.
-        setTimeout(() => fill().then(openLink), 0);
+        setTimeout(() => fill().then(offerKeptLevel).then(openLink).then(() => setInterval(lookForChanges, 500)), 0);
       }
       window.mbkPresents = (window.mbkPresents || 0) + 1;
     },
     mbkStorage: stored,
+    mbkResumed: () => say('The level from your last visit is in the editor.'),
     mbkWaitForFolder: waitForFolder,
     mbkEnded: (code, message) => {
       const text = message || (code !== 0 ? lastError : '');

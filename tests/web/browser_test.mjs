@@ -613,10 +613,10 @@ try {
   // Two tabs save a level each: both are kept, and each tab lists both.
   {
     const one = await launch(join(work, 'tabs-profile'));
+    await open(one.page);
     const other = await one.browser.newPage();
     await watch(other);
     await other.setViewport({width: 1000, height: 700});
-    await open(one.page);
     await open(other);
     await one.page.bringToFront();
     const first = await saveLevel(one.page, 'alpha', 12);
@@ -780,6 +780,57 @@ try {
     check('a damaged, foreign or hostile link is refused with the reason, and nothing is added',
           refusals.length === 0 && after === before && images === 0, refusals.join(' | '));
     await other.close();
+  }
+
+  // ---- the level kept between visits ----
+  {
+    const keptProfile = join(work, 'keep-profile');
+    let visit = await launch(keptProfile);
+    await open(visit.page);
+    await visit.page.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+    const fresh = await canvasPixels(visit.page);
+    await clickScreen(visit.page, cellX(6) + 5, cellY(5) + 5);
+    const edited = await canvasWhen(visit.page, p => heart(p, cellX(6), cellY(5)) !== heart(fresh, cellX(6), cellY(5)));
+    await new Promise(r => setTimeout(r, 3000));
+    await visit.browser.close();  // no save
+
+    visit = await launch(keptProfile);
+    await open(visit.page);
+    await visit.page.waitForFunction(() => !document.getElementById('resume').hidden, {timeout: 5000}).catch(() => {});
+    const offered = await visit.page.evaluate(() => !document.getElementById('resume').hidden);
+    const untouched = differences(await canvasPixels(visit.page), fresh).count === 0;
+    await visit.page.click('#resume').catch(() => {});
+    const grid = {left: cellX(2), top: cellY(2), right: cellX(31) + 1, bottom: cellY(19) + 1};
+    const back = await canvasWhen(visit.page, sameAs(edited, grid));
+    check('a level left unsaved is offered on the next visit, nothing changed until the offer is taken, and comes back',
+          offered && untouched && differences(back, edited, 1, grid).count === 0,
+          `offered ${offered}, untouched ${untouched}, ${differences(back, edited, 1, grid).count} pixels differ`);
+
+    // Two tabs keep two levels.
+    const second = await visit.browser.newPage();
+    await watch(second);
+    await second.setViewport({width: 1000, height: 700});
+    await open(second);
+    await second.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+    await second.bringToFront();
+    await clickScreen(second, cellX(9) + 5, cellY(9) + 5);
+    await visit.page.bringToFront();
+    await clickScreen(visit.page, cellX(11) + 5, cellY(11) + 5);
+    await new Promise(r => setTimeout(r, 3000));
+    const kept = await second.evaluate(() => new Promise(resolve => {
+      const request = indexedDB.open('/levels');
+      request.onsuccess = () => {
+        const all = request.result.transaction('FILE_DATA').objectStore('FILE_DATA')
+            .getAll(IDBKeyRange.bound('/kept/', '/kept/\uffff'));
+        all.onsuccess = () => { request.result.close(); resolve(all.result.map(v => Array.from(v.contents).join(','))); };
+      };
+    }));
+    const cell = (column, row) => 1 + (row - 2) * 29 + (column - 2);
+    const holds = (text, column, row) => text.split(',')[cell(column, row)] === '1';
+    check('two tabs keep two levels, not one over the other',
+          kept.some(k => holds(k, 9, 9) && !holds(k, 11, 11)) && kept.some(k => holds(k, 11, 11) && holds(k, 6, 5)),
+          `${kept.length} kept`);
+    await visit.browser.close();
   }
 
   // ---- Q, and the start again ----
