@@ -13,15 +13,28 @@
 
   function say(text) { status.textContent = text; }
 
+  // Opened from disk, the browser does not let the page fetch its program.
+  if (location.protocol === 'file:') {
+    document.getElementById('ended-text').textContent =
+        'This page must be served by a web server: opened from disk, the browser does not let it load its ' +
+        'program (mbkedit.wasm and mbkedit.data). Run "make serve" and open http://127.0.0.1:8080/ instead.';
+    document.getElementById('restart').hidden = true;
+    document.getElementById('ended').classList.add('shown');
+  }
+
   // ---- the canvas ----
 
+  // The picture of 320 x 200 by the largest whole multiple that fits; the
+  // text screen (640 x 400) fills the same box, so that a dialogue opens at
+  // the size of the screen it comes from.
   let scale = 1;
   function fit() {
-    const wide = Math.floor(stage.clientWidth / canvas.width);
-    const high = Math.floor(stage.clientHeight / canvas.height);
-    scale = Math.max(1, Math.min(wide, high));
-    canvas.style.width = canvas.width * scale + 'px';
-    canvas.style.height = canvas.height * scale + 'px';
+    const wide = Math.floor(stage.clientWidth / 320);
+    const high = Math.floor(stage.clientHeight / 200);
+    const box = Math.max(1, Math.min(wide, high));
+    scale = box * 320 / canvas.width;
+    canvas.style.width = 320 * box + 'px';
+    canvas.style.height = 200 * box + 'px';
     showPointer();
   }
   window.addEventListener('resize', fit);
@@ -149,13 +162,29 @@
     });
   }
   const record = bytes => ({timestamp: new Date(), mode: 0o100666, contents: bytes});
+  // The hidden names of a save on its way (services/file_system.cpp).
+  const Temporary = /^\.[^/]+\.tmp[A-Za-z0-9]{6}$/, KeptOld = /^\.([^/]+)\.old[A-Za-z0-9]{6}$/;
   const told = paths => { if (channel) channel.postMessage(paths); };
 
   // What the program's file layer asks of the storage (web_file_system.cpp).
   const stored = {
+    // The level file of a save is pending until its creature file is in:
+    // a start that finds it pending puts the old pair back (fill).
     rename: async (from, to) => {
       const bytes = Module.FS.readFile(from);
-      const error = await change(table => { table.put(record(bytes), to); table.delete(from); });
+      const saved = Temporary.test(from.slice(LevelFolder.length + 1)), name = to.slice(LevelFolder.length + 1);
+      const error = await change(table => {
+        const value = record(bytes);
+        if (saved && /\.lvl$/.test(name)) value.pending = true;
+        table.put(value, to);
+        table.delete(from);
+        if (saved && /\.cre$/.test(name)) {
+          const partner = LevelFolder + '/' + name.slice(0, -4) + '.lvl', got = table.get(partner);
+          got.onsuccess = () => {
+            if (got.result && got.result.pending) table.put(record(got.result.contents), partner);
+          };
+        }
+      });
       if (!error) {
         told([from, to]);
         // The list follows once the program has renamed the file too.
@@ -203,24 +232,9 @@
   // only when it reaches the folder (a listing, a save).
   let filling = null;
   function fill() {
-    filling = filling || opened.then(() => new Promise(resolve => {
-      if (!storage.db) return resolve();
-      const request = storage.db.transaction(Table, 'readonly').objectStore(Table).openCursor();
-      request.onsuccess = () => {
-        const cursor = request.result;
-        if (!cursor) return resolve();
-        const path = String(cursor.key), file = cursor.value;
-        if (path.startsWith(LevelFolder + '/') && !path.slice(LevelFolder.length + 1).includes('/') && file && file.contents) {
-          try { Module.FS.writeFile(path, file.contents); } catch (error) { /* a name memory cannot hold */ }
-        }
-        cursor.continue();
-      };
-      request.onerror = event => {
-        event.preventDefault();
-        say('The levels kept in this browser could not be read: ' + request.error);
-        resolve();
-      };
-    })).then(() => {
+    filling = filling || opened.then(readFolder).then(finishSaves).then(found => {
+      for (const [path, file] of found)
+        try { Module.FS.writeFile(path, file.contents); } catch (error) { /* a name memory cannot hold */ }
       storage.filled = true;
       Module.mbkFolderFilled = true;
       if (storage.blocked) {
@@ -232,6 +246,60 @@
       listLevels();
     });
     return filling;
+  }
+
+  // The files of the folder in the storage, by path.
+  function readFolder() {
+    const found = new Map();
+    if (!storage.db) return found;
+    return new Promise(resolve => {
+      const request = storage.db.transaction(Table, 'readonly').objectStore(Table).openCursor();
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) return resolve(found);
+        const path = String(cursor.key), file = cursor.value;
+        if (path.startsWith(LevelFolder + '/') && !path.slice(LevelFolder.length + 1).includes('/') && file && file.contents)
+          found.set(path, file);
+        cursor.continue();
+      };
+      request.onerror = event => {
+        event.preventDefault();
+        say('The levels kept in this browser could not be read: ' + request.error);
+        resolve(found);
+      };
+    });
+  }
+
+  // A save cut off by the page's closing leaves the old pair or the new
+  // one, never one of each: a level file still pending gets its old file
+  // back (or goes, when the save made the pair); an old file kept aside
+  // comes back when its name is empty and goes otherwise; temporaries go.
+  async function finishSaves(found) {
+    const put = new Map(), gone = new Set();
+    const name = path => path.slice(LevelFolder.length + 1);
+    const oldOf = path => [...found.keys()].find(p => KeptOld.exec(name(p))?.[1] === name(path));
+    for (const [path, file] of found) {
+      if (!file.pending) continue;
+      const old = oldOf(path);
+      if (old) { put.set(path, found.get(old)); gone.add(old); } else gone.add(path);
+    }
+    for (const path of found.keys()) {
+      const kept = KeptOld.exec(name(path));
+      if (Temporary.test(name(path))) gone.add(path);
+      if (!kept || gone.has(path)) continue;
+      const original = LevelFolder + '/' + kept[1];
+      if (!found.has(original)) put.set(original, found.get(path));
+      gone.add(path);
+    }
+    if (put.size === 0 && gone.size === 0) return found;
+    const error = await change(table => {
+      for (const path of gone) if (!put.has(path)) table.delete(path);
+      for (const [path, file] of put) table.put(record(file.contents), path);
+    });
+    if (error) return found;
+    for (const path of gone) found.delete(path);
+    for (const [path, file] of put) found.set(path, file);
+    return found;
   }
   function waitForFolder() {
     const slow = setTimeout(() => say('Reading the levels kept in this browser…'), 300);
@@ -303,7 +371,24 @@
       if (reason) refused.push(reason);
     }
     if (refused.length > 0) { say('Nothing was added.\n' + refused.join('\n')); return; }
-    if (await addFiles(read)) say('Added ' + read.map(f => f.name).join(', ') + (storage.db ? '.' : ', for as long as the page is open.'));
+    // A level of a name in the folder already is not replaced, and a file
+    // never pairs with another's stale partner: such files come in under a
+    // free name.
+    await fill();
+    const renamed = [];
+    const bases = [...new Set(read.map(file => file.name.slice(0, -4)))];
+    for (const base of bases) {
+      if (!taken(base)) continue;
+      const free = freeName(base);
+      const moved = read.filter(file => file.name.slice(0, -4) === base);
+      for (const file of moved) file.name = free + file.name.slice(-4).toLowerCase();
+      const reason = moved.map(file => checkLevelFile(file.name, file.bytes, file.bytes.length)).find(r => r);
+      if (reason) { say('Nothing was added: ' + base + ' is taken, and ' + reason); return; }
+      renamed.push(`${base} is taken, so its files came in as ${free}`);
+    }
+    if (await addFiles(read))
+      say('Added ' + read.map(f => f.name).join(', ') + (storage.db ? '' : ', for as long as the page is open') + '.' +
+          (renamed.length ? '\n' + renamed.join('; ') + '.' : ''));
   });
 
   // Checked files into the folder: the storage takes them together or
@@ -408,12 +493,16 @@
     }
   });
 
-  // A free name for a level from a link: "shared", "shared2", …
-  function freeName() {
-    const taken = new Set(files().map(name => name.toLowerCase().slice(0, -4)));
+  // Whether the folder has a file of that base, with either extension in
+  // any letters; and a free base after it: "shared", "shared2", …
+  function taken(base) {
+    const lower = base.toLowerCase();
+    return files().some(name => name.slice(0, -4).toLowerCase() === lower);
+  }
+  function freeName(base) {
     for (let n = 1; ; ++n) {
-      const base = n === 1 ? 'shared' : 'shared' + n;
-      if (!taken.has(base)) return base;
+      const name = n === 1 ? base : base + n;
+      if (!taken(name)) return name;
     }
   }
 
@@ -434,7 +523,7 @@
     if (reason) return refuse(reason);
     const pair = [0, 1].map(which => fromProgram(sizeAt => Module._mbk_linked_file(which, sizeAt)));
     await fill();
-    const base = freeName();
+    const base = freeName('shared');
     const read = [{name: base + '.lvl', bytes: pair[0]}, {name: base + '.cre', bytes: pair[1]}];
     const refused = read.map(file => checkLevelFile(file.name, file.bytes, file.bytes.length)).filter(r => r);
     if (refused.length > 0) return refuse(refused.join('; '));

@@ -46,17 +46,20 @@ int ErrorOfStorage(int told) {
 }
 
 // The path as the storage names it, or empty when it is not a file of the
-// level folder (the data files, the folder itself).
+// level folder (the data files, the folder itself). The program names
+// files of the folder "/levels/NAME", or "NAME" in it as the current folder.
 std::string StoredName(const std::filesystem::path& path) {
-  const std::filesystem::path whole = std::filesystem::path(LevelFolder) / path;  // an absolute path stays
-  const std::filesystem::path normal = whole.lexically_normal();
-  if (normal.parent_path() != LevelFolder || normal.filename().empty()) return {};
-  return normal.string();
+  const std::string& given = path.native();
+  const std::string whole = path.is_relative() ? std::string(LevelFolder) + "/" + given : given;
+  const size_t prefix = std::char_traits<char>::length(LevelFolder) + 1;
+  if (whole.size() <= prefix || whole.compare(0, prefix, std::string(LevelFolder) + "/") != 0) return {};
+  const std::string name = whole.substr(prefix);
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return {};
+  return whole;
 }
 
 bool InFolder(const std::filesystem::path& path) {
-  return !StoredName(path).empty() || std::filesystem::path(path).lexically_normal() == LevelFolder ||
-         path.is_relative();
+  return path.is_relative() || path.native().compare(0, std::char_traits<char>::length(LevelFolder), LevelFolder) == 0;
 }
 
 // A call on the folder before the page has filled it would see it empty.

@@ -12,15 +12,20 @@
 // save into full storage refused as on a full disk with the editor going
 // on, two tabs that each save a level and both kept, a 40 MiB file refused
 // by its size before it is read, and with site data blocked the page saying
-// so, the save refused and the level in the editor downloaded. Each check
-// prints a line, and the last line counts them.
+// so, the save refused and the level in the editor downloaded; the page
+// closed at each step of a save, then the old pair or the new one; files
+// added over a saved level under a free name; the level kept between visits
+// and resumed, two tabs keeping two; links made by the page and outside it,
+// byte for byte, damaged and hostile ones refused; the text screen in the
+// box of the screen; and the page opened from disk. Each check prints a
+// line, and the last line counts them.
 // Usage: node browser_test.mjs SITE-FOLDER SOURCE-FOLDER NATIVE-BUILD
 // (the native build's data/ and built-in font are what the page was made of)
 // CHROMIUM names the browser when it is not `chromium` on PATH.
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {join, resolve} from 'node:path';
 import {deflateRawSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import {serve} from '../../scripts/serve-web.mjs';
@@ -218,6 +223,8 @@ function expectedLevel(painted, mombak) {
   cre.writeInt16LE(1, 6);
   return {lvl, cre};
 }
+
+const statusOf = page => page.evaluate(() => document.getElementById('status').textContent);
 
 async function readFromPage(page, name) {
   const bytes = await page.evaluate(name => {
@@ -535,6 +542,24 @@ try {
                                {timeout: 5000}).catch(() => {});
     const lvlIn = await readFromPage(page, 'fromdisk.lvl'), creIn = await readFromPage(page, 'fromdisk.cre');
     check('level files from disk go into the folder whole', lvlIn?.equals(added.lvl) && creIn?.equals(added.cre));
+
+    // Over a level of the folder: the new files come in under a free name,
+    // and a level file alone never pairs with the old creature file.
+    const other = expectedLevel([[4, 4]], [5, 5]);
+    const again = join(disk, 'again');
+    execFileSync('mkdir', ['-p', again]);
+    writeFileSync(join(again, 'fromdisk.lvl'), other.lvl);
+    await input.uploadFile(join(again, 'fromdisk.lvl'));
+    await page.waitForFunction(() => /came in as/.test(document.getElementById('status').textContent), {timeout: 5000})
+        .catch(() => {});
+    const told = await statusOf(page);
+    check('a level file added over a saved level comes in under a free name, alone, and the saved pair stays',
+          /fromdisk is taken, so its files came in as fromdisk2/.test(told) &&
+              (await readFromPage(page, 'fromdisk2.lvl'))?.equals(other.lvl) &&
+              (await readFromPage(page, 'fromdisk2.cre')) === null &&
+              (await readFromPage(page, 'fromdisk.lvl'))?.equals(added.lvl) &&
+              (await readFromPage(page, 'fromdisk.cre'))?.equals(added.cre),
+          told);
   }
 
   // ---- the download of the pair ----
@@ -570,7 +595,6 @@ try {
     return waitForText(page, 'Press any key').then(rows => rows.join('\n'));
   };
   const listedIn = page => page.evaluate(() => [...document.querySelectorAll('#levels option')].map(o => o.value));
-  const statusOf = page => page.evaluate(() => document.getElementById('status').textContent);
   // The names the browser's storage holds for the page, read as a new
   // visit would.
   const storedNames = page => page.evaluate(() => new Promise(resolve => {
@@ -782,6 +806,53 @@ try {
     await other.close();
   }
 
+  // A page closed at each step of a save over a saved level: the next
+  // start finds the old pair or the new one, and no hidden file.
+  {
+    const stagesProfile = join(work, 'stages-profile');
+    let visit = await launch(stagesProfile);
+    await open(visit.page);
+    await saveLevel(visit.page, 'story', 12);
+    await visit.browser.close();
+    let oldPair = expectedLevel([], [12, 10]);
+    const wrong = [];
+    const same = (pair, level) => pair[0]?.equals(level.lvl) && pair[1]?.equals(level.cre);
+    // The steps of the storage: the old level file aside, the new level
+    // file, the new creature file, the old one taken away.
+    for (let steps = 0; steps <= 4; ++steps) {
+      visit = await launch(stagesProfile);
+      await open(visit.page);
+      await visit.page.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+      await visit.page.evaluate(steps => {
+        const storage = Module.mbkStorage;
+        window.testSteps = 0;
+        for (const call of ['rename', 'remove']) {
+          const real = storage[call];
+          storage[call] = (...args) => ++window.testSteps > steps ? new Promise(() => {}) : real(...args);
+        }
+      }, steps);
+      const newPair = expectedLevel([[3 + steps, 15]], [14 + steps, 10]);
+      await clickScreen(visit.page, cellX(3 + steps) + 5, cellY(15) + 5);
+      const told = await (steps === 4 ? saveLevel(visit.page, 'story', 14 + steps)
+                                      : Promise.race([saveLevel(visit.page, 'story', 14 + steps),
+                                                      visit.page.waitForFunction(steps => window.testSteps > steps,
+                                                                                 {timeout: 10000}, steps)]));
+      await visit.browser.close();
+      visit = await launch(stagesProfile);
+      await open(visit.page);
+      await visit.page.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+      const pair = [await readFromPage(visit.page, 'story.lvl'), await readFromPage(visit.page, 'story.cre')];
+      const hidden = (await storedNames(visit.page)).filter(key => key.startsWith('/levels/.'));
+      const which = same(pair, oldPair) ? 'old' : same(pair, newPair) ? 'new' : 'mixed';
+      if (which === 'mixed' || hidden.length > 0 || (steps === 4 && (which !== 'new' || !/completed/.test(told))))
+        wrong.push(`after ${steps} steps: ${which} pair, hidden ${hidden.join(' ')}`);
+      if (which === 'new') oldPair = newPair;
+      await visit.browser.close();
+    }
+    check('a page closed at any step of a save finds the old pair or the new one at its next start, and no hidden file',
+          wrong.length === 0, wrong.join(' | '));
+  }
+
   // ---- the level kept between visits ----
   {
     const keptProfile = join(work, 'keep-profile');
@@ -857,6 +928,22 @@ try {
   check('a larger page shows the screen at 3x without smoothing',
         larger.width === 960 && larger.height === 600 && largerDiff.count === 0,
         `${larger.width} x ${larger.height}, ${largerDiff.count} pixels differ, ${largerDiff.first}`);
+  // A dialogue's text screen fills the same box.
+  await page.keyboard.press('KeyH');
+  await waitForMode(page, 640);
+  const textBox = await (await page.$('#screen')).boundingBox();
+  await page.keyboard.press('Escape');
+  await waitForMode(page, 320);
+  check('the text screen of a dialogue fills the box of the screen it comes from',
+        textBox.width === 960 && textBox.height === 600, `${textBox.width} x ${textBox.height}`);
+
+  // Opened from disk, the page says that it must be served.
+  await page.goto('file://' + resolve(site, 'index.html'));
+  await page.waitForFunction(() => document.getElementById('ended').classList.contains('shown'), {timeout: 5000})
+      .catch(() => {});
+  const fromDisk = await page.evaluate(() => document.getElementById('ended-text').textContent);
+  check('the page opened from disk says that it must be served, and why', /must be served.*make serve/.test(fromDisk),
+        fromDisk);
   await browser.close();
 } catch (error) {
   check('the browser session ran to its end', false, error.stack);
