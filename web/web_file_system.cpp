@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 
@@ -58,8 +59,20 @@ std::string StoredName(const std::filesystem::path& path) {
   return whole;
 }
 
+// Whether the path may be something the filling brings: the folder itself,
+// or a level file of it (the folder holds nothing else: the page adds only
+// .lvl and .cre files) or a save's hidden file. A data file looked for in
+// the folder first (MAIN.PAL) is not there either way, and the start that
+// looks for it does not wait.
 bool InFolder(const std::filesystem::path& path) {
-  return path.is_relative() || path.native().compare(0, std::char_traits<char>::length(LevelFolder), LevelFolder) == 0;
+  const std::string& given = path.native();
+  if (given == LevelFolder || given == "." || given == std::string(LevelFolder) + "/") return true;
+  const std::string stored = StoredName(path);
+  if (stored.empty()) return false;
+  const std::string name = std::filesystem::path(stored).filename().native();
+  std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name[0] == '.' || extension == ".lvl" || extension == ".cre";
 }
 
 // A call on the folder before the page has filled it would see it empty.
