@@ -55,24 +55,42 @@ namespace {
 editor::Editor* running = nullptr;
 std::vector<uint8_t> shown;
 level::LinkedPair linked;
-// A level the page asked to have in the editor, taken at the next pass of
-// the main screen (never in the middle of a dialogue).
+// A level the page asked to have in the editor: one kept of a visit, or
+// one of the folder clicked in its list. Taken at the next pass of the main
+// screen (never in the middle of a dialogue).
 std::optional<level::Level> resumed;
+std::optional<std::string> clicked;
 
 // clang-format off
-EM_JS(void, mbk_resumed, (), {
-  if (Module.mbkResumed) Module.mbkResumed();
+// kind 0: a kept level put in; 1: a level of the folder loaded, or the
+// reason it was not.
+EM_JS(void, mbk_taken, (int kind, const char* reason), {
+  if (Module.mbkTaken) Module.mbkTaken(kind, UTF8ToString(reason));
 });
 // clang-format on
 
-void TakeResumedLevel(editor::Editor& editor) {
-  if (!resumed) return;
-  editor.state.level = *resumed;
-  resumed.reset();
+void Show(editor::Editor& editor, const level::Level& level) {
+  editor.state.level = level;
   services::MouseHide(editor.machine);
   editor::RedrawScreen(editor);
   services::MouseShow(editor.machine);
-  mbk_resumed();
+}
+
+void TakeAskedLevel(editor::Editor& editor) {
+  if (resumed) {
+    Show(editor, *resumed);
+    resumed.reset();
+    mbk_taken(0, "");
+  }
+  if (clicked) {
+    const std::string base = *clicked;
+    clicked.reset();
+    // The load's own reading and checks, both files whole before any
+    // change.
+    const auto loaded = level::LoadLevelPair(editor.files, editor.machine.workFolder, base);
+    if (loaded) Show(editor, *loaded);
+    mbk_taken(1, loaded ? "" : level::Describe(loaded.error()).c_str());
+  }
 }
 }  // namespace
 
@@ -133,6 +151,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_resume_level(const uint8_t* byte
   return reason.c_str();
 }
 
+// A level of the folder clicked in the page's list, to be loaded at the
+// editor's main screen.
+extern "C" EMSCRIPTEN_KEEPALIVE void mbk_load_level(const char* base) { clicked = base; }
+
 int main() {
   web::WebFileSystem files;
   // Made in memory at once (the page fills it later, from its storage);
@@ -153,7 +175,7 @@ int main() {
       running = &editor;
       editor::StartUp(editor);
       for (;;) {
-        TakeResumedLevel(editor);
+        TakeAskedLevel(editor);
         editor::RunEventPass(editor);
       }
     } catch (const platform::ProgramExit& exit) {

@@ -308,8 +308,25 @@
 
   function download(name) { downloadBytes(name, Module.FS.readFile(LevelFolder + '/' + name)); }
 
-  // A level chosen with the mouse gives the keys back to the editor.
+  // A level chosen with the mouse gives the keys back to the editor, and a
+  // click on one loads it (through the editor's own load, at its main
+  // screen).
+  let loading = '';
   levels.addEventListener('change', () => levels.blur());
+  levels.addEventListener('click', event => {
+    levels.blur();
+    const option = event.target.closest ? event.target.closest('option') : null;
+    if (!option || !Module._mbk_load_level) return;
+    if (canvas.width !== 320) {
+      say('The editor is in a dialogue: finish it, then click ' + option.value + ' again to load it.');
+      return;
+    }
+    loading = option.value;
+    const at = Module._malloc(Module.lengthBytesUTF8(loading) + 1);
+    Module.stringToUTF8(loading, at, Module.lengthBytesUTF8(loading) + 1);
+    Module._mbk_load_level(at);
+    Module._free(at);
+  });
 
   function downloadBytes(name, bytes) {
     const link = document.createElement('a');
@@ -647,7 +664,10 @@
       window.mbkPresents = (window.mbkPresents || 0) + 1;
     },
     mbkStorage: stored,
-    mbkResumed: () => say('The level from your last visit is in the editor.'),
+    mbkTaken: (kind, reason) => {
+      if (kind === 0) say('The level from your last visit is in the editor.');
+      else say(reason ? 'The level was not loaded: ' + reason + '.' : 'Loaded ' + loading + '.');
+    },
     mbkWaitForFolder: waitForFolder,
     mbkEnded: (code, message) => {
       const text = message || (code !== 0 ? lastError : '');

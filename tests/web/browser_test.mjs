@@ -560,6 +560,24 @@ try {
               (await readFromPage(page, 'fromdisk.lvl'))?.equals(added.lvl) &&
               (await readFromPage(page, 'fromdisk.cre'))?.equals(added.cre),
           told);
+
+    // A click on a level of the list loads it, at the main screen only.
+    await page.keyboard.press('KeyH');
+    await waitForMode(page, 640);
+    await page.click('#levels option[value="fromdisk"]');
+    const inDialogue = await statusOf(page);
+    await page.keyboard.press('Escape');
+    await waitForMode(page, 320);
+    await page.click('#levels option[value="fromdisk"]');
+    await page.waitForFunction(() => /Loaded fromdisk/.test(document.getElementById('status').textContent),
+                               {timeout: 5000}).catch(() => {});
+    const shownLevel = await canvasWhen(page, p => heart(p, cellX(30), cellY(18)) === heart(p, ...selectorSlot(1)));
+    check('a click on a level of the list loads it at the main screen, and in a dialogue says why not',
+          /in a dialogue/.test(inDialogue) && /Loaded fromdisk/.test(await statusOf(page)) &&
+              heart(shownLevel, cellX(2), cellY(2)) === heart(shownLevel, ...selectorSlot(1)) &&
+              heart(shownLevel, cellX(30), cellY(18)) === heart(shownLevel, ...selectorSlot(1)) &&
+              heart(shownLevel, cellX(3), cellY(3)) !== heart(shownLevel, ...selectorSlot(1)),
+          `${inDialogue} | ${await statusOf(page)}`);
   }
 
   // ---- the download of the pair ----
