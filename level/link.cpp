@@ -32,4 +32,59 @@ platform::Result<LinkedPair, std::string> DecodeLinkContents(std::span<const uin
   return LinkedPair{{levelFile.begin(), levelFile.end()}, {creatureFile.begin(), creatureFile.end()}};
 }
 
+namespace {
+
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+int ValueOf(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '-') return 62;
+  if (c == '_') return 63;
+  return -1;
+}
+
+}  // namespace
+
+std::string LinkFragment(std::span<const uint8_t> compressed) {
+  std::string text(LinkKey);
+  uint32_t bits = 0;
+  int count = 0;
+  for (uint8_t byte : compressed) {
+    bits = bits << 8 | byte;
+    count += 8;
+    while (count >= 6) {
+      count -= 6;
+      text += Alphabet[(bits >> count) & 63];
+    }
+  }
+  if (count > 0) text += Alphabet[(bits << (6 - count)) & 63];
+  return text;
+}
+
+platform::Result<std::vector<uint8_t>, std::string> CompressedOfLink(std::string_view link) {
+  if (const size_t hash = link.find('#'); hash != std::string_view::npos) link.remove_prefix(hash + 1);
+  if (link.substr(0, LinkKey.size()) != LinkKey)
+    return platform::Fail(std::string("it is not the link of a level (no \"#level=\" in it)"));
+  link.remove_prefix(LinkKey.size());
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : link) {
+    const int value = ValueOf(c);
+    if (value < 0) return platform::Fail(std::string("the link is damaged (a character that base64url has not)"));
+    bits = bits << 6 | static_cast<uint32_t>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<uint8_t>(bits >> count));
+    }
+  }
+  // Six bits or more left over, or any of them set, is no end of bytes.
+  if (count >= 6 || (bits & ((1u << count) - 1)) != 0)
+    return platform::Fail(std::string("the link is damaged (it ends in the middle of a byte)"));
+  return out;
+}
+
 }  // namespace level

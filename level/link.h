@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "level/format.h"
@@ -33,5 +34,13 @@ struct LinkedPair {
 
 // The two files, or why the contents are not a level's, in one line.
 platform::Result<LinkedPair, std::string> DecodeLinkContents(std::span<const uint8_t> contents);
+
+// The fragment of a link: "level=" and the compressed contents in
+// base64url (the URL-safe alphabet, without padding).
+constexpr std::string_view LinkKey = "level=";
+std::string LinkFragment(std::span<const uint8_t> compressed);
+// The compressed contents of a link given whole ("https://…/#level=…"), as
+// its fragment ("#level=…") or without the "#"; or why it is not one.
+platform::Result<std::vector<uint8_t>, std::string> CompressedOfLink(std::string_view link);
 
 }  // namespace level

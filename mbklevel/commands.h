@@ -25,6 +25,12 @@ int RunRender(std::span<const std::string> args, Context& io);
 int RunShow(std::span<const std::string> args, Context& io);
 int RunExport(std::span<const std::string> args, Context& io);
 int RunImport(std::span<const std::string> args, Context& io);
+int RunLink(std::span<const std::string> args, Context& io);
+
+// An argument of import that is a level's link (an address or fragment
+// with "#", or "level=…"), and the level it holds, checked whole.
+bool IsLevelLink(const std::string& argument);
+platform::Result<level::Level> LevelOfLink(const std::string& link);
 
 // The whole program: "mbklevel COMMAND ARGS...", --help, --version.
 int RunProgram(std::span<const std::string> args, Context& io);

@@ -1,5 +1,5 @@
-// mbklevel import: a Tiled map back to a level pair, with the editor's
-// checks, written the safe way the editor saves.
+// mbklevel import: a Tiled map, or a level's link, back to a level pair,
+// with the editor's checks, written the safe way the editor saves.
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -9,6 +9,31 @@
 #include "mbklevel/tiled_map.h"
 
 namespace mbklevel {
+
+namespace {
+
+int WriteImported(Context& io, const std::string& output, bool force, const level::Level& level) {
+  const LevelName name = NameLevel(output);
+  if (!force) {
+    // The pair as the folder spells it: an upper-case "LEVEL1.LVL" is the
+    // one the save would replace.
+    const level::PairNames spelt = level::FindLevelPair(io.files, name.folder, name.base);
+    for (const std::filesystem::path& file : {name.folder / spelt.level, name.folder / spelt.creatures}) {
+      services::FileInfo info;
+      if (io.files.PathInfo(file, info) == 0) {
+        io.err << "mbklevel: " << Shown(file) << " exists; give --force to replace the pair\n";
+        return Failed;
+      }
+    }
+  }
+  if (auto saved = level::SaveLevelPair(io.files, name.folder, name.base, level); !saved) {
+    io.err << "mbklevel: " << Shown(name.folder / saved.error().file) << ": " << saved.error().reason << "\n";
+    return Failed;
+  }
+  return Success;
+}
+
+}  // namespace
 
 int RunImport(std::span<const std::string> args, Context& io) {
   std::optional<std::string> output;
@@ -22,6 +47,14 @@ int RunImport(std::span<const std::string> args, Context& io) {
   if (parsed.names.size() != 1) throw UsageError("import takes one map");
   if (!output) throw UsageError("import needs -o NAME, the level to write");
   if (*output == "-") throw UsageError("import writes a pair of files, not standard output");
+  if (IsLevelLink(parsed.names[0])) {
+    const auto level = LevelOfLink(parsed.names[0]);
+    if (!level) {
+      io.err << "mbklevel: the link: " << level.error().message << "\n";
+      return Failed;
+    }
+    return WriteImported(io, *output, force, *level);
+  }
   const std::filesystem::path source(parsed.names[0]);
   std::optional<MapFormat> format = FormatOfName(source);
   if (!formatName.empty()) format = formatName == "tmx" ? MapFormat::Tmx : MapFormat::Json;
@@ -55,24 +88,7 @@ int RunImport(std::span<const std::string> args, Context& io) {
     return Failed;
   }
 
-  const LevelName name = NameLevel(*output);
-  if (!force) {
-    // The pair as the folder spells it: an upper-case "LEVEL1.LVL" is the
-    // one the save would replace.
-    const level::PairNames spelt = level::FindLevelPair(io.files, name.folder, name.base);
-    for (const std::filesystem::path& file : {name.folder / spelt.level, name.folder / spelt.creatures}) {
-      services::FileInfo info;
-      if (io.files.PathInfo(file, info) == 0) {
-        io.err << "mbklevel: " << Shown(file) << " exists; give --force to replace the pair\n";
-        return Failed;
-      }
-    }
-  }
-  if (auto saved = level::SaveLevelPair(io.files, name.folder, name.base, *level); !saved) {
-    io.err << "mbklevel: " << Shown(name.folder / saved.error().file) << ": " << saved.error().reason << "\n";
-    return Failed;
-  }
-  return Success;
+  return WriteImported(io, *output, force, *level);
 }
 
 }  // namespace mbklevel

@@ -758,13 +758,19 @@ try {
     const told = await statusOf(other);
     const name = /added as (\w+)/.exec(told)?.[1];
     const got = name && [await readFromPage(other, name + '.lvl'), await readFromPage(other, name + '.cre')];
+    // The level tool reads the page's link back, byte for byte.
+    const tool = join(native, 'mbklevel');
+    execFileSync(tool, ['import', link, '-o', join(work, 'fromlink'), '--force']);
+    check('the level tool imports the page\'s link byte for byte',
+          readFileSync(join(work, 'fromlink.lvl')).equals(Buffer.from(inEditor[0])) &&
+              readFileSync(join(work, 'fromlink.cre')).equals(Buffer.from(inEditor[1])));
     check('the page\'s link to the level in the editor opens in another tab as a level of the list, byte for byte',
           link.length < 800 && got && got[0]?.equals(Buffer.from(inEditor[0])) && got[1]?.equals(Buffer.from(inEditor[1])) &&
               (await listedIn(other)).includes(name) && !(await other.evaluate(() => location.hash)),
           `${link.length} characters; ${told}`);
 
-    // Links made outside the page (raw deflate of the version byte and the
-    // two files): random levels, the full ones the longest.
+    // Links made by the level tool: random levels, the full ones the
+    // longest.
     const random = (n => () => (n = (n * 1103515245 + 12345) & 0x7fffffff) / 0x80000000)(20);
     const base = link.split('#')[0];
     let longest = 0, wrong = [];
@@ -779,7 +785,10 @@ try {
         cre.writeInt16LE(2 + Math.floor(random() * 17), 4 + 6 * c);
         cre.writeInt16LE(c === 0 ? 1 : 2 + Math.floor(random() * 6), 6 + 6 * c);
       }
-      const fragment = '#level=' + deflateRawSync(Buffer.concat([Buffer.from([1]), lvl, cre])).toString('base64url');
+      writeFileSync(join(work, 'random.lvl'), lvl);
+      writeFileSync(join(work, 'random.cre'), cre);
+      const made = execFileSync(tool, ['link', join(work, 'random'), '--base', base], {encoding: 'utf8'}).trim();
+      const fragment = made.slice(made.indexOf('#'));
       if (round % 3 === 0) longest = Math.max(longest, base.length + fragment.length);
       await other.evaluate(fragment => {
         document.getElementById('status').textContent = '';
@@ -792,7 +801,7 @@ try {
       if (!files || !files[0]?.equals(lvl) || !files[1]?.equals(cre)) wrong.push(round);
     }
     console.log(`the longest link of a full level of random blocks: ${longest} characters`);
-    check('links of random levels made outside the page come in byte for byte, a full level in at most 800 characters',
+    check('links of random levels made by the level tool come in byte for byte, a full level in at most 800 characters',
           wrong.length === 0 && longest <= 800, `rounds ${wrong.join(' ')} wrong, longest ${longest}`);
 
     // A damaged, a foreign and a hostile fragment: refused with the reason,
