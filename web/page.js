@@ -568,7 +568,7 @@
       return Date.now().toString(36) + Math.random().toString(36).slice(2);
     }
   })();
-  const keeping = {seen: '', seenAt: 0, kept: '', offer: null};
+  const keeping = {kept: '', offer: null};
   const asText = bytes => Array.from(bytes).join(',');
 
   function keepLevel() {
@@ -580,18 +580,16 @@
     keeping.kept = text;
     change(table => table.put({timestamp: new Date(), contents}, KeptPrefix + tab));
   }
-  function lookForChanges() {
-    if (!storage.filled || !Module._mbk_link_contents) return;
-    const contents = fromProgram(sizeAt => Module._mbk_link_contents(sizeAt));
-    if (!contents) return;
-    const text = asText(contents), now = performance.now();
-    if (text !== keeping.seen) {
-      keeping.seen = text;
-      keeping.seenAt = now;
-    } else if (text !== keeping.kept && now - keeping.seenAt >= 2000) {
-      keepLevel();
-    }
+  // A change comes from an input (a key, a button let go, on the canvas or
+  // beside it): the level is looked at two seconds after the last one, so
+  // an idle page does nothing for it.
+  let keepTimer = 0;
+  function lookLater() {
+    if (!storage.filled) return;
+    clearTimeout(keepTimer);
+    keepTimer = setTimeout(keepLevel, 2000);
   }
+  for (const type of ['keyup', 'mouseup']) window.addEventListener(type, lookLater, true);
   document.addEventListener('visibilitychange', () => { if (document.hidden && storage.filled) keepLevel(); });
   window.addEventListener('pagehide', () => { if (storage.filled) keepLevel(); });
 
@@ -615,7 +613,7 @@
           const now = Module._mbk_link_contents && fromProgram(sizeAt => Module._mbk_link_contents(sizeAt));
           const offer = kept.find(each => !now || asText(each.value.contents) !== asText(now));
           // Nothing is kept until the level changes from the one of the start.
-          if (now) keeping.kept = keeping.seen = asText(now);
+          if (now) keeping.kept = asText(now);
           if (offer) {
             keeping.offer = offer;
             document.getElementById('resume').hidden = false;
@@ -659,7 +657,7 @@
         window.mbkFirstFrameAt = performance.now();
         // The first frame is drawn: now the folder, in a turn of its own,
         // and a level of the address's link.
-        setTimeout(() => fill().then(offerKeptLevel).then(openLink).then(() => setInterval(lookForChanges, 500)), 0);
+        setTimeout(() => fill().then(offerKeptLevel).then(openLink), 0);
       }
       window.mbkPresents = (window.mbkPresents || 0) + 1;
     },
