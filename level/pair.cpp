@@ -145,7 +145,7 @@ platform::Result<Level, PairRefusal> LoadLevelPair(services::FileSystem& files, 
   return level;
 }
 
-platform::Result<void, PairRefusal> CheckLevelFile(const std::string& name, std::span<const uint8_t> bytes) {
+platform::Result<void, PairRefusal> CheckLevelFileSize(const std::string& name, uint64_t size) {
   constexpr size_t ExtensionLength = 4;
   const std::string extension = name.size() > ExtensionLength ? name.substr(name.size() - ExtensionLength) : "";
   const std::string base = name.substr(0, name.size() - extension.size());
@@ -157,9 +157,16 @@ platform::Result<void, PairRefusal> CheckLevelFile(const std::string& name, std:
     return platform::Fail(Refused(Kind::Unnamable, which, name,
                                   "the load prompt cannot take that name (at most " + std::to_string(MaxLevelName) +
                                       " characters, no dots, no blanks at either end, keyboard letters only)"));
-  if (bytes.size() > LargestAddedFile)
+  if (size > LargestAddedFile)
     return platform::Fail(
-        Refused(Kind::Unreadable, which, name, std::to_string(bytes.size()) + " bytes is too large for a level file"));
+        Refused(Kind::Unreadable, which, name, std::to_string(size) + " bytes is too large for a level file"));
+  return {};
+}
+
+platform::Result<void, PairRefusal> CheckLevelFile(const std::string& name, std::span<const uint8_t> bytes) {
+  if (auto checked = CheckLevelFileSize(name, bytes.size()); !checked) return checked;
+  const bool creatures = name.size() > 4 && FindLevelFile({name}, name.substr(0, name.size() - 4), ".cre").has_value();
+  const PairFile which = creatures ? PairFile::Creatures : PairFile::Level;
   if (creatures) {
     if (auto decoded = DecodeCreatures(bytes); !decoded) return platform::Fail(Damaged(name, which, decoded.error()));
   } else if (auto decoded = DecodeLevel(bytes); !decoded) {

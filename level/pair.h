@@ -107,6 +107,9 @@ constexpr size_t LargestAddedFile = 65536;
 // name (the extension in any letters) whose base the load prompt can take
 // (LoadableLevelBase), at most LargestAddedFile bytes, that decodes.
 platform::Result<void, PairRefusal> CheckLevelFile(const std::string& name, std::span<const uint8_t> bytes);
+// The part of that check that needs only the name and the size, so that a
+// file far too large is refused before it is read.
+platform::Result<void, PairRefusal> CheckLevelFileSize(const std::string& name, uint64_t size);
 
 // Both files are replaced only once both are complete on disk; on a
 // failure the old pair is as it was and the error names the file. A pair

@@ -33,6 +33,13 @@ int RunTiledExtension(std::span<const std::string> args, Context& io);
 // pictures.
 platform::Status WriteSharedTilesets(Context& io, const std::filesystem::path& folder);
 
+int RunLink(std::span<const std::string> args, Context& io);
+
+// An argument of import that is a level's link (an address or fragment
+// with "#", or "level=…"), and the level it holds, checked whole.
+bool IsLevelLink(const std::string& argument);
+platform::Result<level::Level> LevelOfLink(const std::string& link);
+
 // The whole program: "mbklevel COMMAND ARGS...", --help, --version.
 int RunProgram(std::span<const std::string> args, Context& io);
 

@@ -22,6 +22,10 @@ struct ImportRules {
   Placement placement = Placement::Forgiving;
 };
 
+int WriteImported(Context& io, const LevelName& name, bool force, const level::Level& level,
+                  const std::vector<std::filesystem::path>& inputs, const std::string& shown,
+                  const std::vector<std::string>& notes);
+
 // One map to one pair; the map "-" is standard input.
 int ImportOne(Context& io, const std::string& given, MapFormat format, const LevelName& name,
               const ImportRules& rules) {
@@ -63,17 +67,26 @@ int ImportOne(Context& io, const std::string& given, MapFormat format, const Lev
   }
   const level::Level& level = read->level;
 
+  const std::vector<std::filesystem::path> inputs{fromStdin ? std::filesystem::path() : source};
+  return WriteImported(io, name, rules.force, level, inputs, shown, read->notes);
+}
+
+// The level of one map or link written as the pair name: never over a
+// pipe, a device or an input, an existing pair only with force, and read
+// back after the renames; the notes told once it is written.
+int WriteImported(Context& io, const LevelName& name, bool force, const level::Level& level,
+                  const std::vector<std::filesystem::path>& inputs, const std::string& shown,
+                  const std::vector<std::string>& notes) {
   // A pipe or a device, or the map itself, is never written over, not even
   // with --force.
   const std::vector<std::filesystem::path> pair = PairFiles(io, name);
-  const std::vector<std::filesystem::path> inputs{fromStdin ? std::filesystem::path() : source};
   for (const std::filesystem::path& file : pair) {
     if (auto allowed = CheckOutput(io, file, inputs); !allowed) {
       io.err << "mbklevel: " << allowed.error().message << "\n";
       return Failed;
     }
   }
-  if (!rules.force) {
+  if (!force) {
     // The pair as the folder spells it: an upper-case "LEVEL1.LVL" is the
     // one the save would replace.
     for (const std::filesystem::path& file : pair) {
@@ -98,7 +111,7 @@ int ImportOne(Context& io, const std::string& given, MapFormat format, const Lev
     const auto back = level::LoadLevelPair(io.files, name.folder, name.base);
     if (!back || (back->field == level.field) == (back->creatures == level.creatures)) {
       // Told once the pair is written: a refused import moved nothing.
-      for (const std::string& note : read->notes) io.err << "mbklevel: " << shown << ": " << note << "\n";
+      for (const std::string& note : notes) io.err << "mbklevel: " << shown << ": " << note << "\n";
       return Success;
     }
   }
@@ -138,6 +151,14 @@ int RunImport(std::span<const std::string> args, Context& io) {
     const LevelName name = NameLevel(*output);
     if (!level::IsLoadableLevelName(name.base + ".lvl"))
       throw UsageError(session::Quoted(name.base) + " cannot be loaded by the editor: " + level::LevelNameRule);
+    if (IsLevelLink(parsed.names[0])) {
+      const auto level = LevelOfLink(parsed.names[0]);
+      if (!level) {
+        io.err << "mbklevel: the link: " << level.error().message << "\n";
+        return Failed;
+      }
+      return WriteImported(io, name, force, *level, {}, "the link", {});
+    }
     return ImportOne(io, parsed.names[0], formatOf(parsed.names[0]), name, rules);
   }
 
@@ -145,6 +166,7 @@ int RunImport(std::span<const std::string> args, Context& io) {
   std::vector<std::pair<std::string, std::string>> maps;  // the map, the level's name
   for (const std::string& given : parsed.names) {
     if (given == "-") throw UsageError("several maps are files, not standard input");
+    if (IsLevelLink(given)) throw UsageError("a link is imported alone, with -o NAME");
     formatOf(given);
     maps.push_back({given, std::filesystem::path(given).stem().string()});
   }

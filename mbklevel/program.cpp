@@ -180,6 +180,11 @@ constexpr const char* ImportHelp =
     "usage: mbklevel import FILE.tmx|FILE.tmj|FILE.json -o NAME [--force] [--strict]\n"
     "       mbklevel import MAP... -o FOLDER [--force] [--strict]\n"
     "       mbklevel import - --format tmx|tmj -o NAME [--force] [--strict]\n"
+    "       mbklevel import LINK -o NAME [--force]\n"
+    "\n"
+    "LINK is a level's link as mbklevel link or the page's \"Copy a link to this\n"
+    "level\" makes it, whole or as its fragment (\"#level=...\"); both files are\n"
+    "checked whole before anything is written.\n"
     "\n"
     "Reads a Tiled map and writes it as the level pair NAME.lvl and NAME.cre,\n"
     "the safe way the editor saves: both files are written whole to hidden\n"
@@ -250,13 +255,29 @@ constexpr const char* TiledExtensionHelp =
     "  --to FOLDER    with --install: this folder instead\n"
     "  -h, --help     this text\n";
 
-constexpr std::array<CommandInfo, 7> Table = {{
+constexpr const char* LinkHelp =
+    "usage: mbklevel link LEVEL [--base URL]\n"
+    "\n"
+    "Prints the fragment of the level's link, \"#level=\" and the contents raw-\n"
+    "deflated in base64url: a version byte (1), the level file, the creature file,\n"
+    "as the page's \"Copy a link to this level\" makes it. With --base, the whole\n"
+    "link: URL (the page's address, any fragment of it left out) and the fragment.\n"
+    "The page opened at the link adds the level to its list; mbklevel import reads\n"
+    "it back, byte for byte. A file longer or shorter than its format is refused,\n"
+    "so that the link gives back what was read.\n"
+    "\n"
+    "Options:\n"
+    "  --base URL   the page's address, to print the whole link\n"
+    "  -h, --help   this text\n";
+
+constexpr std::array<CommandInfo, 8> Table = {{
     {"check", "every problem of each level, with file, byte offset and value", CheckHelp, RunCheck},
     {"lint", "whether each level can be finished, and what stands in the way", LintHelp, RunLint},
     {"render", "a PNG of each level: the test view, the editor screen or the analysis", RenderHelp, RunRender},
     {"show", "the grid as text with a legend, and the creature table", ShowHelp, RunShow},
     {"export", "a level as a Tiled map (TMX, TMJ/JSON) or a CSV grid", ExportHelp, RunExport},
-    {"import", "a Tiled map back to a level pair, with the editor's checks", ImportHelp, RunImport},
+    {"import", "a Tiled map or a level's link back to a level pair, with the editor's checks", ImportHelp, RunImport},
+    {"link", "the link of a level, for the page: the pair in the address's fragment", LinkHelp, RunLink},
     {"tiled-extension", "the Tiled extension that opens and saves levels in Tiled", TiledExtensionHelp,
      RunTiledExtension},
 }};

@@ -8,7 +8,16 @@
 // view, a block's explanation, the menu, B, C and shift joining, each back
 // to the screen it left; levels added from disk (a damaged one and a name
 // the prompt cannot take refused), a download of the pair, and Q with the
-// start again, then the screen at 3x on a larger page. Each check prints a
+// start again, then the screen at 3x on a larger page; and the storage: a
+// save into full storage refused as on a full disk with the editor going
+// on, two tabs that each save a level and both kept, a 40 MiB file refused
+// by its size before it is read, and with site data blocked the page saying
+// so, the save refused and the level in the editor downloaded; the page
+// closed at each step of a save, then the old pair or the new one; files
+// added over a saved level under a free name; the level kept between visits
+// and resumed, two tabs keeping two; links made by the page and outside it,
+// byte for byte, damaged and hostile ones refused; the text screen in the
+// box of the screen; and the page opened from disk. Each check prints a
 // line, and the last line counts them.
 // Usage: node browser_test.mjs SITE-FOLDER SOURCE-FOLDER NATIVE-BUILD
 // (the native build's data/ and built-in font are what the page was made of)
@@ -16,7 +25,8 @@
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {join, resolve} from 'node:path';
+import {deflateRawSync} from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 import {serve} from '../../scripts/serve-web.mjs';
 import {readPng} from './png.mjs';
@@ -58,13 +68,24 @@ const profile = join(work, 'profile');
 const downloads = join(work, 'downloads');
 const {server, url} = await serve(site);
 
-async function launch() {
+async function launch(profileFolder = profile) {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromium, headless: true, userDataDir: profile, args});
+  const browser = await puppeteer.launch({executablePath: chromium, headless: true, userDataDir: profileFolder, args});
   const page = await browser.newPage();
-  page.on('pageerror', error => console.log('page error:', error.message));
+  await watch(page);
+  return {browser, page};
+}
+
+// Errors of the page are printed, and kept for the checks that no
+// internal error reached the page.
+const pageErrors = [];
+async function watch(page) {
+  page.on('pageerror', error => {
+    pageErrors.push(error.message);
+    console.log('page error:', error.message);
+  });
   page.on('console', message => {
     if (message.type() === 'error') console.log('page console:', message.text());
   });
@@ -83,7 +104,6 @@ async function launch() {
       return stop.call(this, when);
     };
   });
-  return {browser, page};
 }
 
 async function open(page) {
@@ -203,6 +223,8 @@ function expectedLevel(painted, mombak) {
   cre.writeInt16LE(1, 6);
   return {lvl, cre};
 }
+
+const statusOf = page => page.evaluate(() => document.getElementById('status').textContent);
 
 async function readFromPage(page, name) {
   const bytes = await page.evaluate(name => {
@@ -584,6 +606,42 @@ try {
                                {timeout: 5000}).catch(() => {});
     const lvlIn = await readFromPage(page, 'fromdisk.lvl'), creIn = await readFromPage(page, 'fromdisk.cre');
     check('level files from disk go into the folder whole', lvlIn?.equals(added.lvl) && creIn?.equals(added.cre));
+
+    // Over a level of the folder: the new files come in under a free name,
+    // and a level file alone never pairs with the old creature file.
+    const other = expectedLevel([[4, 4]], [5, 5]);
+    const again = join(disk, 'again');
+    execFileSync('mkdir', ['-p', again]);
+    writeFileSync(join(again, 'fromdisk.lvl'), other.lvl);
+    await input.uploadFile(join(again, 'fromdisk.lvl'));
+    await page.waitForFunction(() => /came in as/.test(document.getElementById('status').textContent), {timeout: 5000})
+        .catch(() => {});
+    const told = await statusOf(page);
+    check('a level file added over a saved level comes in under a free name, alone, and the saved pair stays',
+          /fromdisk is taken, so its files came in as fromdisk2/.test(told) &&
+              (await readFromPage(page, 'fromdisk2.lvl'))?.equals(other.lvl) &&
+              (await readFromPage(page, 'fromdisk2.cre')) === null &&
+              (await readFromPage(page, 'fromdisk.lvl'))?.equals(added.lvl) &&
+              (await readFromPage(page, 'fromdisk.cre'))?.equals(added.cre),
+          told);
+
+    // A click on a level of the list loads it, at the main screen only.
+    await page.keyboard.press('KeyH');
+    await waitForMode(page, 640);
+    await page.click('#levels option[value="fromdisk"]');
+    const inDialogue = await statusOf(page);
+    await page.keyboard.press('Escape');
+    await waitForMode(page, 320);
+    await page.click('#levels option[value="fromdisk"]');
+    await page.waitForFunction(() => /Loaded fromdisk/.test(document.getElementById('status').textContent),
+                               {timeout: 5000}).catch(() => {});
+    const shownLevel = await canvasWhen(page, p => heart(p, cellX(30), cellY(18)) === heart(p, ...selectorSlot(1)));
+    check('a click on a level of the list loads it at the main screen, and in a dialogue says why not',
+          /in a dialogue/.test(inDialogue) && /Loaded fromdisk/.test(await statusOf(page)) &&
+              heart(shownLevel, cellX(2), cellY(2)) === heart(shownLevel, ...selectorSlot(1)) &&
+              heart(shownLevel, cellX(30), cellY(18)) === heart(shownLevel, ...selectorSlot(1)) &&
+              heart(shownLevel, cellX(3), cellY(3)) !== heart(shownLevel, ...selectorSlot(1)),
+          `${inDialogue} | ${await statusOf(page)}`);
   }
 
   // ---- the download of the pair ----
@@ -601,6 +659,340 @@ try {
     check('the download gives both files of the level, byte for byte',
           got && got[0].equals(expected.lvl) && got[1].equals(expected.cre),
           existsSync(downloads) ? `downloaded: ${readdirSync(downloads).join(', ')}` : 'nothing downloaded');
+  }
+
+  // ---- the storage ----
+  // A level with MOMBAK, saved under name: the text screen after the save.
+  const saveLevel = async (page, name, column) => {
+    await page.keyboard.press('KeyM');
+    await settle(page);
+    await clickScreen(page, cellX(column) + 5, cellY(10) + 5);
+    await page.keyboard.press('KeyM');
+    await settle(page);
+    await page.keyboard.press('KeyS');
+    await waitForMode(page, 640);
+    await waitForText(page, 'Save field to file');
+    await page.keyboard.type(name);
+    await page.keyboard.press('Enter');
+    return waitForText(page, 'Press any key').then(rows => rows.join('\n'));
+  };
+  const listedIn = page => page.evaluate(() => [...document.querySelectorAll('#levels option')].map(o => o.value));
+  // The names the browser's storage holds for the page, read as a new
+  // visit would.
+  const storedNames = page => page.evaluate(() => new Promise(resolve => {
+    const request = indexedDB.open('/levels');
+    request.onsuccess = () => {
+      const keys = request.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+      keys.onsuccess = () => { request.result.close(); resolve(keys.result.map(String)); };
+    };
+  }));
+  // A painted cell shows that the editor takes input again.
+  const stillEditing = async (page, column, row) => {
+    const before = await canvasPixels(page);
+    await clickScreen(page, cellX(column) + 5, cellY(row) + 5);
+    const after = await canvasWhen(page, p => heart(p, cellX(column), cellY(row)) !== heart(before, cellX(column), cellY(row)));
+    return heart(after, cellX(column), cellY(row)) !== heart(before, cellX(column), cellY(row));
+  };
+
+  // A full storage: the save is refused as on a full disk, nothing is
+  // listed or kept, and the editor goes on.
+  {
+    const fresh = await launch(join(work, 'full-profile'));
+    await open(fresh.page);
+    await fresh.page.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+    const cdp = await fresh.page.createCDPSession();
+    await cdp.send('Storage.overrideQuotaForOrigin', {origin: new URL(url).origin, quotaSize: 1});
+    const told = await saveLevel(fresh.page, 'full', 12).catch(error => error.message);
+    await fresh.page.keyboard.press('KeyX');
+    await waitForMode(fresh.page, 320).catch(() => {});
+    const kept = await storedNames(fresh.page);
+    check('a save into full browser storage is refused as on a full disk, and nothing is kept or listed',
+          /full\.lvl could not be written: No space left on device/.test(told) && !/completed/.test(told) &&
+              !(await listedIn(fresh.page)).includes('full') && !kept.some(key => /full/.test(key)),
+          `${told.split('\n').filter(r => r.trim()).join(' | ')}; stored: ${kept.join(' ')}`);
+    const memory = await fresh.page.evaluate(() => Module.FS.readdir('/levels').filter(n => n.length > 2));
+    check('after the refused save the editor goes on, its folder as before',
+          (await stillEditing(fresh.page, 20, 14)) && memory.length === 0, memory.join(' '));
+    await fresh.browser.close();
+  }
+
+  // Two tabs save a level each: both are kept, and each tab lists both.
+  {
+    const one = await launch(join(work, 'tabs-profile'));
+    await open(one.page);
+    const other = await one.browser.newPage();
+    await watch(other);
+    await other.setViewport({width: 1000, height: 700});
+    await open(other);
+    await one.page.bringToFront();
+    const first = await saveLevel(one.page, 'alpha', 12);
+    await one.page.keyboard.press('KeyX');
+    await other.bringToFront();
+    const second = await saveLevel(other, 'beta', 14);
+    await other.keyboard.press('KeyX');
+    await one.page.waitForFunction(() => [...document.querySelectorAll('#levels option')].some(o => o.value === 'beta'),
+                                   {timeout: 5000}).catch(() => {});
+    const kept = await storedNames(other);
+    const lists = [await listedIn(one.page), await listedIn(other)];
+    check('two tabs each save a level, and the browser keeps both',
+          /completed/.test(first) && /completed/.test(second) && kept.includes('/levels/alpha.lvl') &&
+              kept.includes('/levels/alpha.cre') && kept.includes('/levels/beta.lvl') && kept.includes('/levels/beta.cre'),
+          `stored: ${kept.join(' ')}`);
+    check('each tab lists the level the other saved',
+          lists.every(list => list.includes('alpha') && list.includes('beta')), JSON.stringify(lists));
+    await one.browser.close();
+  }
+
+  // A file far larger than a level file is refused by its size before the
+  // page reads it: the program's memory does not grow, and the editor goes on.
+  {
+    const huge = join(work, 'huge.lvl');
+    writeFileSync(huge, Buffer.alloc(40 * 1024 * 1024));
+    const memoryBefore = await page.evaluate(() => Module.HEAPU8.length);
+    await (await page.$('#add')).uploadFile(huge);
+    await page.waitForFunction(() => /Nothing was added/.test(document.getElementById('status').textContent),
+                               {timeout: 10000}).catch(() => {});
+    const told = await statusOf(page);
+    const memoryAfter = await page.evaluate(() => Module.HEAPU8.length);
+    check('a 40 MiB file from disk is refused by its size, and nothing else changes',
+          /huge\.lvl: 41943040 bytes is too large for a level file/.test(told) && memoryAfter === memoryBefore &&
+              (await readFromPage(page, 'huge.lvl')) === null && (await stillEditing(page, 22, 16)),
+          `${told}; memory ${memoryBefore} -> ${memoryAfter}`);
+    rmSync(huge);
+  }
+
+  // Site data blocked: the page says that it keeps nothing, a save is
+  // refused, and the level in the editor can be downloaded.
+  {
+    const blockedProfile = join(work, 'blocked-profile');
+    execFileSync('mkdir', ['-p', join(blockedProfile, 'Default')]);
+    writeFileSync(join(blockedProfile, 'Default', 'Preferences'),
+                  JSON.stringify({profile: {default_content_setting_values: {cookies: 2}}}));
+    const errorsBefore = pageErrors.length;
+    const blocked = await launch(blockedProfile);
+    await open(blocked.page);
+    await blocked.page.waitForFunction(() => /keeps nothing/.test(document.getElementById('status').textContent),
+                                       {timeout: 5000}).catch(() => {});
+    const said = await statusOf(blocked.page);
+    const told = await saveLevel(blocked.page, 'kept', 12).catch(error => error.message);
+    await blocked.page.keyboard.press('KeyX');
+    await waitForMode(blocked.page, 320).catch(() => {});
+    check('with site data blocked the page says it keeps nothing, and a save is refused, not told done',
+          /This browser keeps nothing for this page/.test(said) && !/TypeError/.test(said) &&
+              pageErrors.length === errorsBefore && /kept\.lvl could not be written/.test(told) &&
+              !/completed/.test(told) && !(await listedIn(blocked.page)).includes('kept'),
+          `${said} | ${told.split('\n').filter(r => r.trim()).join(' | ')}`);
+    const folder = join(work, 'blocked-downloads');
+    const cdp = await blocked.browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+    await blocked.page.click('#download');
+    const done = () => ['level.lvl', 'level.cre'].every(n => existsSync(join(folder, n))) &&
+                       !readdirSync(folder).some(n => n.endsWith('.crdownload'));
+    for (let i = 0; i < 100 && !done(); ++i) await new Promise(r => setTimeout(r, 50));
+    const lvl = done() && readFileSync(join(folder, 'level.lvl')), cre = done() && readFileSync(join(folder, 'level.cre'));
+    const wanted = expectedLevel([], [12, 10]);
+    check('with site data blocked the download gives the level in the editor',
+          lvl && lvl.equals(wanted.lvl) && cre && cre.equals(wanted.cre),
+          existsSync(folder) ? `downloaded: ${readdirSync(folder).join(', ')}` : 'nothing downloaded');
+    await blocked.browser.close();
+  }
+
+  // ---- levels in links ----
+  {
+    // The page's own link to the level in the editor, opened in another tab.
+    await page.click('#copy-link');
+    await page.waitForFunction(() => document.getElementById('link').value.includes('#level='), {timeout: 5000})
+        .catch(() => {});
+    const link = await page.evaluate(() => document.getElementById('link').value);
+    const inEditor = await page.evaluate(() => {
+      const sizeAt = Module._malloc(4), files = [];
+      for (const which of [0, 1]) {
+        const at = Module._mbk_current_level(which, sizeAt);
+        files.push(Array.from(Module.HEAPU8.slice(at, at + Module.HEAP32[sizeAt >> 2])));
+      }
+      Module._free(sizeAt);
+      return files;
+    });
+    const other = await browser.newPage();
+    await watch(other);
+    await other.setViewport({width: 1000, height: 700});
+    await other.goto(link);
+    await other.waitForFunction(() => /added as/.test(document.getElementById('status').textContent), {timeout: 10000})
+        .catch(() => {});
+    const told = await statusOf(other);
+    const name = /added as (\w+)/.exec(told)?.[1];
+    const got = name && [await readFromPage(other, name + '.lvl'), await readFromPage(other, name + '.cre')];
+    // The level tool reads the page's link back, byte for byte.
+    const tool = join(native, 'mbklevel');
+    execFileSync(tool, ['import', link, '-o', join(work, 'fromlink'), '--force']);
+    check('the level tool imports the page\'s link byte for byte',
+          readFileSync(join(work, 'fromlink.lvl')).equals(Buffer.from(inEditor[0])) &&
+              readFileSync(join(work, 'fromlink.cre')).equals(Buffer.from(inEditor[1])));
+    check('the page\'s link to the level in the editor opens in another tab as a level of the list, byte for byte',
+          link.length < 800 && got && got[0]?.equals(Buffer.from(inEditor[0])) && got[1]?.equals(Buffer.from(inEditor[1])) &&
+              (await listedIn(other)).includes(name) && !(await other.evaluate(() => location.hash)),
+          `${link.length} characters; ${told}`);
+
+    // Links made by the level tool: random levels, the full ones the
+    // longest.
+    const random = (n => () => (n = (n * 1103515245 + 12345) & 0x7fffffff) / 0x80000000)(20);
+    const base = link.split('#')[0];
+    let longest = 0, wrong = [];
+    for (let round = 0; round < 12; ++round) {
+      const count = round < 4 ? 15 : Math.floor(random() * 16);
+      const lvl = Buffer.alloc(493);
+      for (let i = 0; i < 493; ++i) lvl[i] = round % 3 === 0 ? Math.floor(random() * 21) : random() < 0.2 ? 1 + Math.floor(random() * 20) : 0;
+      const cre = Buffer.alloc(2 + 6 * count);
+      cre.writeInt16LE(count, 0);
+      for (let c = 0; c < count; ++c) {
+        cre.writeInt16LE(2 + Math.floor(random() * 29), 2 + 6 * c);
+        cre.writeInt16LE(2 + Math.floor(random() * 17), 4 + 6 * c);
+        cre.writeInt16LE(c === 0 ? 1 : 2 + Math.floor(random() * 6), 6 + 6 * c);
+      }
+      writeFileSync(join(work, 'random.lvl'), lvl);
+      writeFileSync(join(work, 'random.cre'), cre);
+      const made = execFileSync(tool, ['link', join(work, 'random'), '--base', base], {encoding: 'utf8'}).trim();
+      const fragment = made.slice(made.indexOf('#'));
+      if (round % 3 === 0) longest = Math.max(longest, base.length + fragment.length);
+      await other.evaluate(fragment => {
+        document.getElementById('status').textContent = '';
+        location.hash = fragment;
+      }, fragment);
+      await other.waitForFunction(() => /added as/.test(document.getElementById('status').textContent), {timeout: 5000})
+          .catch(() => {});
+      const added = /added as (\w+)/.exec(await statusOf(other))?.[1];
+      const files = added && [await readFromPage(other, added + '.lvl'), await readFromPage(other, added + '.cre')];
+      if (!files || !files[0]?.equals(lvl) || !files[1]?.equals(cre)) wrong.push(round);
+    }
+    console.log(`the longest link of a full level of random blocks: ${longest} characters`);
+    check('links of random levels made by the level tool come in byte for byte, a full level in at most 800 characters',
+          wrong.length === 0 && longest <= 800, `rounds ${wrong.join(' ')} wrong, longest ${longest}`);
+
+    // A damaged, a foreign and a hostile fragment: refused with the reason,
+    // nothing added.
+    const before = await other.evaluate(() => Module.FS.readdir('/levels').length);
+    const badCell = Buffer.concat([Buffer.from([1]), Buffer.alloc(493), Buffer.from([0, 0])]);
+    badCell[101] = 99;
+    const refusals = [];
+    for (const [fragment, reason] of [
+             ['#level=AAAA', /damaged/],
+             ['#level=' + deflateRawSync(Buffer.from([2, 0, 0])).toString('base64url'), /version 2/],
+             ['#level=' + deflateRawSync(badCell).toString('base64url'), /offset 100 holds 99/],
+             ['#level=<img src=x onerror=alert(1)>', /damaged/],
+             ['#level=' + deflateRawSync(Buffer.alloc(1 << 20)).toString('base64url'), /damaged/],
+         ]) {
+      await other.evaluate(fragment => {
+        document.getElementById('status').textContent = '';
+        location.hash = fragment;
+      }, fragment);
+      await other.waitForFunction(() => /not added/.test(document.getElementById('status').textContent), {timeout: 5000})
+          .catch(() => {});
+      const said = await statusOf(other);
+      if (!reason.test(said)) refusals.push(`${fragment.slice(0, 30)}: ${said}`);
+    }
+    const after = await other.evaluate(() => Module.FS.readdir('/levels').length);
+    const images = await other.evaluate(() => document.querySelectorAll('#side img').length);
+    check('a damaged, foreign or hostile link is refused with the reason, and nothing is added',
+          refusals.length === 0 && after === before && images === 0, refusals.join(' | '));
+    await other.close();
+  }
+
+  // A page closed at each step of a save over a saved level: the next
+  // start finds the old pair or the new one, and no hidden file.
+  {
+    const stagesProfile = join(work, 'stages-profile');
+    let visit = await launch(stagesProfile);
+    await open(visit.page);
+    await saveLevel(visit.page, 'story', 12);
+    await visit.browser.close();
+    let oldPair = expectedLevel([], [12, 10]);
+    const wrong = [];
+    const same = (pair, level) => pair[0]?.equals(level.lvl) && pair[1]?.equals(level.cre);
+    // The steps of the storage: the old level file aside, the new level
+    // file, the new creature file, the old one taken away.
+    for (let steps = 0; steps <= 4; ++steps) {
+      visit = await launch(stagesProfile);
+      await open(visit.page);
+      await visit.page.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+      await visit.page.evaluate(steps => {
+        const storage = Module.mbkStorage;
+        window.testSteps = 0;
+        for (const call of ['rename', 'remove']) {
+          const real = storage[call];
+          storage[call] = (...args) => ++window.testSteps > steps ? new Promise(() => {}) : real(...args);
+        }
+      }, steps);
+      const newPair = expectedLevel([[3 + steps, 15]], [14 + steps, 10]);
+      await clickScreen(visit.page, cellX(3 + steps) + 5, cellY(15) + 5);
+      const told = await (steps === 4 ? saveLevel(visit.page, 'story', 14 + steps)
+                                      : Promise.race([saveLevel(visit.page, 'story', 14 + steps),
+                                                      visit.page.waitForFunction(steps => window.testSteps > steps,
+                                                                                 {timeout: 10000}, steps)]));
+      await visit.browser.close();
+      visit = await launch(stagesProfile);
+      await open(visit.page);
+      await visit.page.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+      const pair = [await readFromPage(visit.page, 'story.lvl'), await readFromPage(visit.page, 'story.cre')];
+      const hidden = (await storedNames(visit.page)).filter(key => key.startsWith('/levels/.'));
+      const which = same(pair, oldPair) ? 'old' : same(pair, newPair) ? 'new' : 'mixed';
+      if (which === 'mixed' || hidden.length > 0 || (steps === 4 && (which !== 'new' || !/completed/.test(told))))
+        wrong.push(`after ${steps} steps: ${which} pair, hidden ${hidden.join(' ')}`);
+      if (which === 'new') oldPair = newPair;
+      await visit.browser.close();
+    }
+    check('a page closed at any step of a save finds the old pair or the new one at its next start, and no hidden file',
+          wrong.length === 0, wrong.join(' | '));
+  }
+
+  // ---- the level kept between visits ----
+  {
+    const keptProfile = join(work, 'keep-profile');
+    let visit = await launch(keptProfile);
+    await open(visit.page);
+    await visit.page.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+    const fresh = await canvasPixels(visit.page);
+    await clickScreen(visit.page, cellX(6) + 5, cellY(5) + 5);
+    const edited = await canvasWhen(visit.page, p => heart(p, cellX(6), cellY(5)) !== heart(fresh, cellX(6), cellY(5)));
+    await new Promise(r => setTimeout(r, 3000));
+    await visit.browser.close();  // no save
+
+    visit = await launch(keptProfile);
+    await open(visit.page);
+    await visit.page.waitForFunction(() => !document.getElementById('resume').hidden, {timeout: 5000}).catch(() => {});
+    const offered = await visit.page.evaluate(() => !document.getElementById('resume').hidden);
+    const untouched = differences(await canvasPixels(visit.page), fresh).count === 0;
+    await visit.page.click('#resume').catch(() => {});
+    const grid = {left: cellX(2), top: cellY(2), right: cellX(31) + 1, bottom: cellY(19) + 1};
+    const back = await canvasWhen(visit.page, sameAs(edited, grid));
+    check('a level left unsaved is offered on the next visit, nothing changed until the offer is taken, and comes back',
+          offered && untouched && differences(back, edited, 1, grid).count === 0,
+          `offered ${offered}, untouched ${untouched}, ${differences(back, edited, 1, grid).count} pixels differ`);
+
+    // Two tabs keep two levels.
+    const second = await visit.browser.newPage();
+    await watch(second);
+    await second.setViewport({width: 1000, height: 700});
+    await open(second);
+    await second.waitForFunction(() => Module.mbkFolderFilled, {timeout: 5000});
+    await second.bringToFront();
+    await clickScreen(second, cellX(9) + 5, cellY(9) + 5);
+    await visit.page.bringToFront();
+    await clickScreen(visit.page, cellX(11) + 5, cellY(11) + 5);
+    await new Promise(r => setTimeout(r, 3000));
+    const kept = await second.evaluate(() => new Promise(resolve => {
+      const request = indexedDB.open('/levels');
+      request.onsuccess = () => {
+        const all = request.result.transaction('FILE_DATA').objectStore('FILE_DATA')
+            .getAll(IDBKeyRange.bound('/kept/', '/kept/\uffff'));
+        all.onsuccess = () => { request.result.close(); resolve(all.result.map(v => Array.from(v.contents).join(','))); };
+      };
+    }));
+    const cell = (column, row) => 1 + (row - 2) * 29 + (column - 2);
+    const holds = (text, column, row) => text.split(',')[cell(column, row)] === '1';
+    check('two tabs keep two levels, not one over the other',
+          kept.some(k => holds(k, 9, 9) && !holds(k, 11, 11)) && kept.some(k => holds(k, 11, 11) && holds(k, 6, 5)),
+          `${kept.length} kept`);
+    await visit.browser.close();
   }
 
   // ---- Q, and the start again ----
@@ -627,6 +1019,22 @@ try {
   check('a larger page shows the screen at 3x without smoothing',
         larger.width === 960 && larger.height === 600 && largerDiff.count === 0,
         `${larger.width} x ${larger.height}, ${largerDiff.count} pixels differ, ${largerDiff.first}`);
+  // A dialogue's text screen fills the same box.
+  await page.keyboard.press('KeyH');
+  await waitForMode(page, 640);
+  const textBox = await (await page.$('#screen')).boundingBox();
+  await page.keyboard.press('Escape');
+  await waitForMode(page, 320);
+  check('the text screen of a dialogue fills the box of the screen it comes from',
+        textBox.width === 960 && textBox.height === 600, `${textBox.width} x ${textBox.height}`);
+
+  // Opened from disk, the page says that it must be served.
+  await page.goto('file://' + resolve(site, 'index.html'));
+  await page.waitForFunction(() => document.getElementById('ended').classList.contains('shown'), {timeout: 5000})
+      .catch(() => {});
+  const fromDisk = await page.evaluate(() => document.getElementById('ended-text').textContent);
+  check('the page opened from disk says that it must be served, and why', /must be served.*make serve/.test(fromDisk),
+        fromDisk);
   await browser.close();
 } catch (error) {
   check('the browser session ran to its end', false, error.stack);
