@@ -18,10 +18,21 @@ fs::path StateFolder() {
   return {};
 }
 
-LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors)
-    : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors) {}
+LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors,
+                         Writing writing)
+    : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors), writing_(writing) {}
+
+LevelKeeper::~LevelKeeper() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
 
 void LevelKeeper::Watch(const level::Level& level) {
+  FinishWriting();
   level_ = &level;
   kept_ = seen_ = level;
   failed_.reset();
@@ -31,6 +42,7 @@ void LevelKeeper::Watch(const level::Level& level) {
 
 void LevelKeeper::Poll() {
   if (level_ == nullptr) return;
+  if (inFlight_) Collect(false);
   const int64_t now = clock_();
   if (now < nextLook_) return;
   nextLook_ = now + LookInterval;
@@ -39,17 +51,63 @@ void LevelKeeper::Poll() {
     changedAt_ = now;
     return;
   }
-  if (now - changedAt_ >= QuietTime && seen_ != kept_ && seen_ != failed_) Write(seen_);
+  if (now - changedAt_ >= QuietTime && seen_ != kept_ && seen_ != failed_ && !inFlight_) {
+    if (writing_ == Writing::InBackground)
+      WriteInBackground(seen_);
+    else
+      Write(seen_);
+  }
 }
 
 void LevelKeeper::KeepNow() {
   if (level_ == nullptr) return;
+  FinishWriting();
   // A write that failed is tried once more at the end: the folder may have
   // been put right in the meantime.
   if (*level_ != kept_) Write(*level_);
 }
 
-void LevelKeeper::Write(const level::Level& level) {
+void LevelKeeper::FinishWriting() {
+  if (inFlight_) Collect(true);
+}
+
+void LevelKeeper::WriteInBackground(const level::Level& level) {
+  {
+    std::lock_guard lock(mutex_);
+    toWrite_ = level;
+    inFlight_ = true;
+  }
+  if (!writer_.joinable()) writer_ = std::thread([this] { Writer(); });
+  changed_.notify_all();
+}
+
+void LevelKeeper::Writer() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || toWrite_.has_value(); });
+    if (!toWrite_) return;
+    level::Level level = std::move(*toWrite_);
+    toWrite_.reset();
+    lock.unlock();
+    std::string problem = WriteProblem(level);
+    lock.lock();
+    written_ = Outcome{std::move(level), std::move(problem)};
+    changed_.notify_all();
+  }
+}
+
+void LevelKeeper::Collect(bool wait) {
+  std::unique_lock lock(mutex_);
+  if (wait) changed_.wait(lock, [this] { return written_.has_value(); });
+  if (!written_) return;
+  Outcome outcome = std::move(*written_);
+  written_.reset();
+  inFlight_ = false;
+  lock.unlock();
+  Settle(outcome.level, outcome.problem);
+}
+
+std::string LevelKeeper::WriteProblem(const level::Level& level) {
   std::string problem;
   if (folder_.empty()) {
     problem = "neither XDG_STATE_HOME nor HOME is set";
@@ -60,6 +118,10 @@ void LevelKeeper::Write(const level::Level& level) {
   } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, level); !saved) {
     problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
   }
+  return problem;
+}
+
+void LevelKeeper::Settle(const level::Level& level, const std::string& problem) {
   if (problem.empty()) {
     kept_ = level;
     failed_.reset();
