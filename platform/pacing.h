@@ -47,7 +47,10 @@ class Settling {
     polls_ = 0;
   }
   // Counts a poll at `now`; true once the program has settled.
-  bool Settled(int64_t now) { return ++polls_ >= SettlePolls && now - since_ >= SettleTime; }
+  bool Settled(int64_t now) {
+    if (polls_ < SettlePolls) ++polls_;
+    return polls_ == SettlePolls && now - since_ >= SettleTime;
+  }
 
  private:
   int64_t since_ = 0;
