@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
   // Caught before the window is made, so that no library takes them first.
   session::CatchEndingSignals();
-  session::LevelKeeper keeper(session::StateFolder(), files, SteadyMicros, std::cerr);
+  session::LevelKeeper keeper(session::StateFolder(), files, SteadyMicros, std::cerr, session::Writing::InBackground);
 
   auto window = platform::SdlHost::Create({options.scale, options.fullscreen});
   if (!window) {

@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "level/level.h"
 #include "services/file_system.h"
@@ -91,5 +93,42 @@ void BM_KeeperWriteWithHistory(benchmark::State& state) {
   if (k.keeper.writes() != static_cast<int>(state.iterations())) state.SkipWithError(k.errors.str().c_str());
 }
 BENCHMARK(BM_KeeperWriteWithHistory)->Unit(benchmark::kMillisecond);
+
+// A disk whose every flush takes 20 ms (a busy or networked home folder),
+// through the file layer; the keeper writing in the event loop's thread
+// (0) or in its own (1). Timed: the poll that finds the change has
+// settled, which is where the event loop would stop for the write.
+class SlowFlushes : public services::PosixFileSystem {
+ public:
+  int Fsync(int fd) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return services::PosixFileSystem::Fsync(fd);
+  }
+};
+
+void BM_KeeperWriteSlowDisk(benchmark::State& state) {
+  Keeping k;
+  SlowFlushes slow;
+  const auto writing = state.range(0) == 0 ? session::Writing::InPlace : session::Writing::InBackground;
+  session::LevelKeeper keeper{k.root / "slow", slow, [&k] { return k.now; }, k.errors, writing};
+  keeper.Watch(k.level);
+  int16_t block = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    k.level.field.At(5, 5) = block = static_cast<int16_t>((block + 1) % 21);
+    k.now += session::LookInterval;
+    keeper.Poll();  // sees the change
+    k.now += session::QuietTime;
+    state.ResumeTiming();
+    keeper.Poll();  // the write is due
+    state.PauseTiming();
+    keeper.FinishWriting();
+    state.ResumeTiming();
+  }
+  if (keeper.writes() != static_cast<int>(state.iterations())) state.SkipWithError(k.errors.str().c_str());
+}
+// A fixed count: the untimed flushes of the background case would
+// otherwise run for minutes before the timed part adds up.
+BENCHMARK(BM_KeeperWriteSlowDisk)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

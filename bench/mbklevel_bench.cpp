@@ -90,4 +90,20 @@ void BM_RenderLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderLevel)->Args({1, 0})->Args({2, 0})->Args({2, 1})->Args({4, 0})->Unit(benchmark::kMillisecond);
 
+// The PNG alone of a level drawn in the test view, at the scale of the
+// argument: the part of a render that the encoder decides.
+void BM_PngOfLevel(benchmark::State& state) {
+  LevelFolder levels(20);
+  services::PosixFileSystem files;
+  auto painter = mbklevel::LevelPainter::Create(files, {MBK_DATA_DIR});
+  if (!painter || levels.names.empty()) return state.SkipWithError("the data files are not built");
+  auto level = mbklevel::LoadLevel(files, mbklevel::NameLevel(levels.names[0]));
+  (*painter)->Draw(*level, mbklevel::View::Test);
+  const mbklevel::Picture picture = (*painter)->Screen(static_cast<int>(state.range(0)));
+  size_t bytes = 0;
+  for (auto _ : state) bytes = mbklevel::EncodePng(picture).size();
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PngOfLevel)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

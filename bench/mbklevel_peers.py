@@ -7,7 +7,10 @@ For LEVELS random levels (default 20), each exported by mbklevel to TMX:
   - conversion: mbklevel export to TMX against tiled --export-map json of the
     same map, one process per map;
   - check: mbklevel check --quiet over CHECK_LEVELS pairs on disk (default
-    10,000) in one process, pinned to one core (taskset) when it is there.
+    10,000) in one process, pinned to one core (taskset) when it is there;
+    and mbklevel check of one pair a process against the floor of any such
+    tool, a C program (built here with cc) that only opens and reads the
+    two files of the pair.
 Each figure is the median of RUNS rounds (default 5) of wall-clock time per
 level. Prints a Markdown table; with --write FILE also writes it there.
 
@@ -81,12 +84,36 @@ for name in names:
     run(mbklevel, "export", name, "-o", name + ".tmx")
 os.makedirs(os.path.join(work, "pngs"))
 
+# The floor of a check a process: start, open and read both files, end.
+floor_source = os.path.join(work, "read_pair.c")
+with open(floor_source, "w") as f:
+    f.write("""#include <stdio.h>
+#include <string.h>
+int main(int argc, char **argv) {
+  static char name[4096], bytes[65536];
+  const char *ext[2] = {".lvl", ".cre"};
+  for (int i = 0; i < 2; ++i) {
+    if (argc < 2 || strlen(argv[1]) > 4000) return 2;
+    snprintf(name, sizeof name, "%s%s", argv[1], ext[i]);
+    FILE *file = fopen(name, "rb");
+    if (!file) return 1;
+    while (fread(bytes, 1, sizeof bytes, file) > 0) {}
+    fclose(file);
+  }
+  return 0;
+}
+""")
+floor = os.path.join(work, "read_pair")
+subprocess.run(["cc", "-O2", "-o", floor, floor_source], check=True)
+
 figures = {}
 figures["render, a process a level"] = per_level([(mbklevel, "render", n, "-o", n + ".png") for n in names], levels)
 figures["render, all levels in one process"] = per_level([(mbklevel, "render", *names, "-o", "pngs")], levels)
 figures["tmxrasterizer --scale 2"] = per_level([("tmxrasterizer", "--scale", "2", n + ".tmx", n + "-t.png") for n in names], levels)
 figures["export to TMX, a process a level"] = per_level([(mbklevel, "export", n, "-o", n + "-x.tmx") for n in names], levels)
 figures["tiled --export-map json"] = per_level([("tiled", "--export-map", "json", n + ".tmx", n + "-t.json") for n in names], levels)
+figures["check, a process a pair"] = per_level([(mbklevel, "check", n) for n in names], levels)
+figures["read the pair, a process a pair"] = per_level([(floor, n) for n in names], levels)
 
 check_dir = os.path.join(work, "check")
 os.makedirs(check_dir)
@@ -103,6 +130,8 @@ batch = figures["render, all levels in one process"]
 raster = figures["tmxrasterizer --scale 2"]
 export = figures["export to TMX, a process a level"]
 tiled = figures["tiled --export-map json"]
+check_one = figures["check, a process a pair"]
+read_one = figures["read the pair, a process a pair"]
 ms = lambda s: f"{s * 1000:.2f} ms"
 lines = [
     f"Measured with `bench/mbklevel_peers.py` ({levels} random levels, median of {runs} rounds; "
@@ -115,6 +144,8 @@ lines = [
     f"| `tmxrasterizer --scale 2` of the exported map | {ms(raster)} | |",
     f"| `mbklevel export` to TMX, a process a level | {ms(export)} | {tiled / export:.1f}× faster |",
     f"| `tiled --export-map json` of the exported map | {ms(tiled)} | |",
+    f"| `mbklevel check`, a process a pair | {ms(check_one)} | {check_one / read_one:.2f}× the floor |",
+    f"| the floor: a C program that opens and reads the pair, a process a pair | {ms(read_one)} | |",
     f"| `mbklevel check --quiet`, one process | {check_time * 1e6:.1f} µs ({1 / check_time:,.0f} levels a second) | |",
 ]
 text = "\n".join(lines) + "\n"

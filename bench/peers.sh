@@ -3,12 +3,15 @@
 #   - Tiled, the level editor a user would pick instead;
 #   - DOSBox left idle at its prompt, how a DOS-era program runs today.
 # For each: seconds from start until its window is mapped (median of RUNS
-# starts), CPU seconds over IDLE_SECONDS of idle, resident memory after it.
+# starts), CPU seconds over IDLE_SECONDS of idle, resident memory after it,
+# and CPU seconds while the pointer moves over its window at 60 moves a
+# second for MOTION_SECONDS (the user at work).
 # Prints a Markdown table; with --write FILE it also writes it to FILE.
 #
 # usage: bench/peers.sh [--write FILE] [MBKEDIT]
 #   MBKEDIT (argument or environment) defaults to build/release/mbkedit.
-#   RUNS (default 3) and IDLE_SECONDS (default 10) may be set in the
+#   RUNS (default 3), IDLE_SECONDS (default 10) and MOTION_SECONDS
+#   (default 5) may be set in the
 #   environment, for a quick try; the committed figures use the defaults.
 set -euo pipefail
 
@@ -19,6 +22,7 @@ for a in "$@"; do command_line+=" $(printf '%q' "$a")"; done
 [ -n "${MBKEDIT:-}" ] && command_line="MBKEDIT=$(printf '%q' "$MBKEDIT") $command_line"
 [ -n "${RUNS:-}" ] && command_line="RUNS=$RUNS $command_line"
 [ -n "${IDLE_SECONDS:-}" ] && command_line="IDLE_SECONDS=$IDLE_SECONDS $command_line"
+[ -n "${MOTION_SECONDS:-}" ] && command_line="MOTION_SECONDS=$MOTION_SECONDS $command_line"
 
 write_to=""
 mbkedit="${MBKEDIT:-}"
@@ -98,7 +102,7 @@ if grep -qa -- '-noconsole' "$(command -v dosbox)"; then dosbox_noconsole=1; fi
 
 export PEERS_DISPLAY="$display" PEERS_XVFB_PID="$xvfb_pid" PEERS_WORK="$work"
 export PEERS_MBKEDIT="$mbkedit" PEERS_WRITE="$write_to" PEERS_COMMAND="$command_line"
-export PEERS_RUNS="${RUNS:-3}" PEERS_IDLE="${IDLE_SECONDS:-10}"
+export PEERS_RUNS="${RUNS:-3}" PEERS_IDLE="${IDLE_SECONDS:-10}" PEERS_MOTION="${MOTION_SECONDS:-5}"
 export PEERS_DOSBOX_NOCONSOLE="$dosbox_noconsole"
 PEERS_TILED_VERSION=$(dpkg-query -W -f='${Version}' tiled)
 PEERS_DOSBOX_VERSION=$(dpkg-query -W -f='${Version}' dosbox)
@@ -119,6 +123,8 @@ XVFB_PID = int(env_in["PEERS_XVFB_PID"])
 WORK = env_in["PEERS_WORK"]
 RUNS = int(env_in["PEERS_RUNS"])
 IDLE = float(env_in["PEERS_IDLE"])
+MOTION = float(env_in["PEERS_MOTION"])
+MOVES_PER_SECOND = 60
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 POLL = 0.005  # seconds between looks for the window
 MAP_TIMEOUT = 30.0
@@ -258,6 +264,7 @@ def memory_kb(pids):
 
 
 def visible_window(pid, match):
+    """The id of the program's mapped window, or None."""
     # Not every program sets _NET_WM_PID, so a window whose name or class
     # matches counts too; only one program runs at a time on this display.
     r = subprocess.run(
@@ -265,7 +272,26 @@ def visible_window(pid, match):
          "--class", "--classname", "--name", match],
         env={"PATH": env_in["PATH"], "DISPLAY": DISPLAY},
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    return r.returncode == 0 and r.stdout.strip() != ""
+    ids = r.stdout.split() if r.returncode == 0 else []
+    return ids[-1] if ids else None
+
+
+def move_pointer(window, seconds):
+    """Moves the pointer to and fro over the middle of the window, 60 moves
+    a second, by one xdotool process (a process a move would load the X
+    server more than the program)."""
+    env = {"PATH": env_in["PATH"], "DISPLAY": DISPLAY}
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    size = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+    width, height = int(size.get("WIDTH", 640)), int(size.get("HEIGHT", 400))
+    args = ["xdotool"]
+    span = max(1, width // 2)
+    for i in range(int(seconds * MOVES_PER_SECOND)):
+        x = width // 4 + (i * 7) % span
+        y = height // 3 + i % max(1, height // 3)
+        args += ["mousemove", "--window", window, str(x), str(y), "sleep", f"{1 / MOVES_PER_SECOND:.4f}"]
+    subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def stop(proc):
@@ -330,7 +356,8 @@ def run_once(prog, index, measure_idle):
             break
         if proc.poll() is not None:
             break
-        if visible_window(proc.pid, prog["match"]):
+        window = visible_window(proc.pid, prog["match"])
+        if window is not None:
             mapped = time.perf_counter() - t0
             break
         next_look += POLL
@@ -366,6 +393,14 @@ def run_once(prog, index, measure_idle):
             result["xvfb_cpu"] = (x_b - x_a) / CLK_TCK
             result["rss_kb"], result["pss_kb"], result["threads"] = memory_kb(pids_b)
             result["processes"] = len(pids_b)
+            # Then the user at work: the pointer moves over the window.
+            n_a, t_a = run_ns(pids_b), time.perf_counter()
+            move_pointer(window, MOTION)
+            pids_c = tree(proc.pid)
+            n_b, t_b = run_ns(pids_c), time.perf_counter()
+            if proc.poll() is None:
+                result["motion_cpu"] = max(0, n_b - n_a) / 1e9
+                result["motion_wall"] = t_b - t_a
     result["stopped"] = stop(proc)
     log.close()
     return result
@@ -420,8 +455,12 @@ def cells(name):
         pss = f"{last['pss_kb'] / MB:.1f}" if last["pss_kb"] is not None else "not readable"
     else:
         cpu = rss = pss = "—"
+    if "motion_cpu" in last:
+        active = f"{last['motion_cpu']:.2f} s ({100 * last['motion_cpu'] / last['motion_wall']:.1f} %)"
+    else:
+        active = "—"
     if name == "mbkedit":
-        ratio = "1 / 1 / 1" if "cpu" in last and s["map"] is not None else "—"
+        ratio = "1 / 1 / 1 / 1" if "cpu" in last and s["map"] is not None else "—"
     else:
         r_map = fmt_ratio(s["map"], m["map"])
         # An idle program uses a few clock ticks at most in the period, too
@@ -431,8 +470,9 @@ def cells(name):
         else:
             r_cpu = fmt_ratio(last.get("cpu"), mlast.get("cpu"), floor=1.0 / CLK_TCK)
         r_rss = fmt_ratio(last.get("rss_kb"), mlast.get("rss_kb"))
-        ratio = f"{r_map} / {r_cpu} / {r_rss}"
-    return [name, mapped, cpu, rss, pss, ratio]
+        r_active = fmt_ratio(last.get("motion_cpu"), mlast.get("motion_cpu"))
+        ratio = f"{r_map} / {r_cpu} / {r_rss} / {r_active}"
+    return [name, mapped, cpu, active, rss, pss, ratio]
 
 
 def version(name):
@@ -461,8 +501,9 @@ out.append(f"Made by `{env_in['PEERS_COMMAND']}` on {now}, "
            f"one Xvfb ({DISPLAY}, 1280×1024×24, no window manager) for all three.")
 out.append("")
 out.append(f"| program | window mapped (s) | CPU over {idle_label} idle (s, % of a core) "
-           "| resident memory (MB) | PSS (MB) | ratio to mbkedit: window / CPU / memory |")
-out.append("|---|---:|---:|---:|---:|---|")
+           f"| CPU while the pointer moves for {MOTION:g} s (s, % of a core) "
+           "| resident memory (MB) | PSS (MB) | ratio to mbkedit: window / idle CPU / memory / active CPU |")
+out.append("|---|---:|---:|---:|---:|---:|---|")
 for p in PROGRAMS:
     out.append("| " + " | ".join(cells(p["name"])) + " |")
 out.append("")
@@ -493,10 +534,14 @@ out.append(f"- CPU: utime + stime (and those of reaped children) of the process 
            f"percentage is of the wall time between the two readings. The scheduler's count "
            f"sums /proc/PID/task/*/schedstat, finer than a tick. The X server's CPU is its "
            f"own over the same period: a program that redraws for nothing loads it too.")
+out.append(f"- CPU while the pointer moves: right after the idle period, the pointer moves to and "
+           f"fro over the middle of the window, {MOVES_PER_SECOND} moves a second for {MOTION:g} s, "
+           f"all by one xdotool process; the scheduler's count over that time, the percentage of "
+           f"its wall time.")
 out.append("- Memory: VmRSS and the PSS from /proc/PID/smaps_rollup, summed over the "
            "process and its descendants at the end of the idle period; MB = 2^20 bytes.")
 out.append("- A ratio is the peer's figure divided by mbkedit's: the window time's median, "
-           "the VmRSS, and for the CPU the scheduler's count (a few clock ticks are too coarse "
+           "the VmRSS, and for both CPU figures the scheduler's count (a few clock ticks are too coarse "
            "to divide by). Without a scheduler's count the ticks are divided; where mbkedit used "
            "less than one tick, the ratio is then a lower bound taken against one tick.")
 out.append("- Tiled: QT_QPA_PLATFORM=xcb, its news and update checks turned off in its "

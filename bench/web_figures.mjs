@@ -5,6 +5,8 @@
 // - first frame: from navigation to the first picture on the canvas, over
 //   cold starts (each a new browser on a new profile: no cache of any kind);
 // - idle: the main thread's busy time over 10 s of the editor waiting;
+// - pointer: the same while the pointer moves over the canvas, 60 moves a
+//   second for 5 s, beside the same moves over an empty page;
 // - input to painted frame: a click on the grid (CDP input, as a mouse
 //   would give it) to the first display frame that shows its cell, over
 //   many clicks.
@@ -93,6 +95,46 @@ try {
   console.log(`idle over ${span.toFixed(1)} s: main thread busy ${((after.task - before.task) * 1000).toFixed(1)} ms ` +
               `(${((after.task - before.task) / span * 100).toFixed(2)} %), script ` +
               `${((after.script - before.script) * 1000).toFixed(1)} ms`);
+
+  // ---- the pointer moving over the canvas ----
+  // 60 moves a second for 5 s, to and fro over the grid, through the
+  // DevTools protocol as a user's mouse would send them; then the same
+  // moves over an empty page in the same browser, the floor of what the
+  // browser itself does with them.
+  const moveOver = async (target, box) => {
+    const start = await busy();
+    for (let i = 0; i < 300; ++i) {
+      const x = box.x + box.width * (0.1 + 0.8 * ((i * 7) % 100) / 100), y = box.y + box.height * (0.3 + (i % 40) / 100);
+      await target.mouse.move(x, y);
+      await new Promise(r => setTimeout(r, 1000 / 60));
+    }
+    return start;
+  };
+  {
+    const canvasBox = await (await page.$('#screen')).boundingBox();
+    const start = await moveOver(page, canvasBox);
+    const end = await busy();
+    const span = end.at - start.at;
+    console.log(`pointer moving over the canvas for ${span.toFixed(1)} s: main thread busy ` +
+                `${((end.task - start.task) * 1000).toFixed(1)} ms (${((end.task - start.task) / span * 100).toFixed(2)} %)`);
+    const blank = await browser.newPage();
+    await blank.goto('about:blank');
+    const blankCdp = await blank.createCDPSession();
+    await blankCdp.send('Performance.enable');
+    const blankBusy = async () => {
+      const {metrics} = await blankCdp.send('Performance.getMetrics');
+      const get = name => metrics.find(m => m.name === name).value;
+      return {task: get('TaskDuration'), at: get('Timestamp')};
+    };
+    const b0 = await blankBusy();
+    await moveOver(blank, canvasBox);
+    const b1 = await blankBusy();
+    const blankSpan = b1.at - b0.at;
+    console.log(`the same moves over an empty page: main thread busy ${((b1.task - b0.task) * 1000).toFixed(1)} ms ` +
+                `(${((b1.task - b0.task) / blankSpan * 100).toFixed(2)} %)`);
+    await blank.close();
+    await page.bringToFront();
+  }
 
   // ---- input to painted frame ----
   await page.evaluate(() => {

@@ -86,10 +86,21 @@ void TidyKeptFolder(services::FileSystem& files, const fs::path& folder) {
 
 }  // namespace
 
-LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors)
-    : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors) {}
+LevelKeeper::LevelKeeper(fs::path folder, services::FileSystem& files, Clock clock, std::ostream& errors,
+                         Writing writing)
+    : folder_(std::move(folder)), files_(files), clock_(std::move(clock)), errors_(errors), writing_(writing) {}
+
+LevelKeeper::~LevelKeeper() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
 
 void LevelKeeper::Watch(const level::Level& level, const level::History* history) {
+  FinishWriting();
   if (!folder_.empty() && PrivateFolderProblem(files_, folder_).empty()) TidyKeptFolder(files_, folder_);
   level_ = &level;
   history_ = history;
@@ -101,6 +112,7 @@ void LevelKeeper::Watch(const level::Level& level, const level::History* history
 
 void LevelKeeper::Poll() {
   if (level_ == nullptr) return;
+  if (inFlight_) Collect(false);
   const int64_t now = clock_();
   if (now < nextLook_) return;
   nextLook_ = now + LookInterval;
@@ -109,17 +121,70 @@ void LevelKeeper::Poll() {
     changedAt_ = now;
     return;
   }
-  if (now - changedAt_ >= QuietTime && seen_ != kept_ && seen_ != failed_) Write(seen_);
+  if (now - changedAt_ >= QuietTime && seen_ != kept_ && seen_ != failed_ && !inFlight_) {
+    if (writing_ == Writing::InBackground)
+      WriteInBackground(seen_);
+    else
+      Write(seen_);
+  }
 }
 
 void LevelKeeper::KeepNow() {
   if (level_ == nullptr) return;
+  FinishWriting();
   // A write that failed is tried once more at the end: the folder may have
   // been put right in the meantime.
   if (*level_ != kept_) Write(*level_);
 }
 
-void LevelKeeper::Write(const level::Level& level) {
+void LevelKeeper::FinishWriting() {
+  if (inFlight_) Collect(true);
+}
+
+LevelKeeper::Job LevelKeeper::JobOf(const level::Level& level) const {
+  Job job{level, std::nullopt};
+  if (history_ != nullptr) job.history = history_->Encode();
+  return job;
+}
+
+void LevelKeeper::WriteInBackground(const level::Level& level) {
+  Job job = JobOf(level);
+  {
+    std::lock_guard lock(mutex_);
+    toWrite_ = std::move(job);
+    inFlight_ = true;
+  }
+  if (!writer_.joinable()) writer_ = std::thread([this] { Writer(); });
+  changed_.notify_all();
+}
+
+void LevelKeeper::Writer() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || toWrite_.has_value(); });
+    if (!toWrite_) return;
+    Job job = std::move(*toWrite_);
+    toWrite_.reset();
+    lock.unlock();
+    std::string problem = WriteProblem(job);
+    lock.lock();
+    written_ = Outcome{std::move(job.level), std::move(problem)};
+    changed_.notify_all();
+  }
+}
+
+void LevelKeeper::Collect(bool wait) {
+  std::unique_lock lock(mutex_);
+  if (wait) changed_.wait(lock, [this] { return written_.has_value(); });
+  if (!written_) return;
+  Outcome outcome = std::move(*written_);
+  written_.reset();
+  inFlight_ = false;
+  lock.unlock();
+  Settle(outcome.level, outcome.problem);
+}
+
+std::string LevelKeeper::WriteProblem(const Job& job) {
   std::string problem;
   if (folder_.empty()) {
     problem = NoStateFolderReason();
@@ -131,16 +196,20 @@ void LevelKeeper::Write(const level::Level& level) {
     problem = folder_.string() + ": " + unsafe;
     // Nothing is written there, and the kept files are never reached
     // through a link.
-  } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, level, services::Links::DoNotFollow);
+  } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, job.level, services::Links::DoNotFollow);
              !saved) {
     problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
-  } else if (history_ != nullptr) {
+  } else if (job.history) {
     // After the level, so that a history never runs ahead of the level it
     // belongs to; one that lags behind is caught up when it is read.
-    const std::vector<uint8_t> bytes = history_->Encode();
-    if (auto kept = services::SaveFile(files_, folder_, {KeptHistory, bytes, {}, services::Links::DoNotFollow}); !kept)
+    if (auto kept = services::SaveFile(files_, folder_, {KeptHistory, *job.history, {}, services::Links::DoNotFollow});
+        !kept)
       problem = (folder_ / KeptHistory).string() + ": " + kept.error().reason;
   }
+  return problem;
+}
+
+void LevelKeeper::Settle(const level::Level& level, const std::string& problem) {
   if (problem.empty()) {
     kept_ = level;
     failed_.reset();

@@ -3,12 +3,15 @@
 // folder, never in the level folder, written the way a level is saved.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "level/history.h"
@@ -36,29 +39,58 @@ std::filesystem::path StateFolder();
 // absolute path, and XDG_STATE_HOME is not set").
 std::string NoStateFolderReason();
 
+// Where a write that Poll starts happens: in the caller's thread, or in a
+// thread of the keeper's own, so that a slow disk (three flushes to it) never
+// holds up the program's event loop and its frames. The write at the end,
+// KeepNow, is always the caller's.
+enum class Writing { InPlace, InBackground };
+
 class LevelKeeper {
  public:
   // Microseconds of a steady clock.
   using Clock = std::function<int64_t()>;
 
-  LevelKeeper(std::filesystem::path folder, services::FileSystem& files, Clock clock, std::ostream& errors);
+  LevelKeeper(std::filesystem::path folder, services::FileSystem& files, Clock clock, std::ostream& errors,
+              Writing writing = Writing::InPlace);
+  // Waits for a write in progress.
+  ~LevelKeeper();
+  LevelKeeper(const LevelKeeper&) = delete;
+  LevelKeeper& operator=(const LevelKeeper&) = delete;
 
   // The level to keep from now on, and its history, which is written each
   // time the level is. What it holds now counts as kept, so a run that
   // changes nothing never replaces a level kept by an earlier one.
   void Watch(const level::Level& level, const level::History* history = nullptr);
   // At every poll: looks at the level at most every LookInterval and writes
-  // it once it has stayed unchanged for QuietTime.
+  // it once it has stayed unchanged for QuietTime; takes in the outcome of a
+  // write in the background that has finished.
   void Poll();
-  // Writes the level now unless the copy on disk already holds it.
+  // Writes the level now unless the copy on disk already holds it (after
+  // a write in the background has finished).
   void KeepNow();
+  // Waits for a write in the background and takes in its outcome.
+  void FinishWriting();
 
   const std::filesystem::path& folder() const { return folder_; }
   // How many times the level was written.
   int writes() const { return writes_; }
 
  private:
-  void Write(const level::Level& level);
+  // What is written: the level and, when there is one, its history,
+  // encoded in the caller's thread, where the editor changes it.
+  struct Job {
+    level::Level level;
+    std::optional<std::vector<uint8_t>> history;
+  };
+  Job JobOf(const level::Level& level) const;
+  // The file work of a write, in either thread: what went wrong, or "".
+  std::string WriteProblem(const Job& job);
+  // The outcome of a write, in the caller's thread.
+  void Settle(const level::Level& level, const std::string& problem);
+  void Write(const level::Level& level) { Settle(level, WriteProblem(JobOf(level))); }
+  void WriteInBackground(const level::Level& level);
+  void Collect(bool wait);
+  void Writer();
 
   std::filesystem::path folder_;
   services::FileSystem& files_;
@@ -74,6 +106,20 @@ class LevelKeeper {
   int64_t changedAt_ = 0;
   bool complained_ = false;  // one line on stderr until a write succeeds again
   int writes_ = 0;
+
+  // The writer thread, started at the first write it is given.
+  Writing writing_;
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Job> toWrite_;  // given to the writer, not yet taken
+  struct Outcome {
+    level::Level level;
+    std::string problem;
+  };
+  std::optional<Outcome> written_;  // finished, not yet taken in
+  bool inFlight_ = false;           // given and not yet taken in
+  bool stop_ = false;
 };
 
 // The kept level read back and checked whole (the grid, and the creatures

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -95,9 +96,25 @@ std::vector<uint8_t> EncodePng(const PngPicture& picture) {
     if (picture.firstEntryTransparent) png_set_tRNS(png, info, &transparent, 1, nullptr);
   }
   png_set_compression_level(png, picture.compression);
+  // Palette indices are not filtered (differences of indices mean nothing),
+  // except that a row equal to the one above it is sent as its difference
+  // with that row, all zeros: a picture scaled up repeats every row, and
+  // zlib then spends next to nothing on the copies. Other pictures get
+  // libpng's own choice per row.
+  if (paletted) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_UP);
   png_write_info(png, info);
-  for (int y = 0; y < picture.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(picture.pixels.data() + static_cast<size_t>(y) * rowBytes));
+  const uint8_t* previous = nullptr;
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* row = picture.pixels.data() + static_cast<size_t>(y) * rowBytes;
+    // The first row is written with both filters allowed, so that libpng
+    // keeps the row above from the start (the two are the same there).
+    if (paletted && previous != nullptr) {
+      const bool repeated = std::memcmp(row, previous, rowBytes) == 0;
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, repeated ? PNG_FILTER_UP : PNG_FILTER_NONE);
+    }
+    png_write_row(png, const_cast<png_bytep>(row));
+    previous = row;
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;

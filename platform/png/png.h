@@ -35,7 +35,8 @@ struct PngPicture {
 };
 
 // The bytes of a PNG file of the picture: 8 bits a component, rows
-// filtered as libpng chooses, no interlacing, no chunk but those of the
+// filtered as libpng chooses (palette rows unfiltered, but a row that
+// repeats the one above Up-filtered), no interlacing, no chunk but those of the
 // picture (and sRGB where asked). Throws std::invalid_argument when the
 // pixels or the palette do not fit the size, and std::runtime_error when
 // libpng cannot encode.

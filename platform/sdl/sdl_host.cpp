@@ -123,7 +123,7 @@ void SdlHost::OpenWindow() {
   SDL_SetWindowMinimumSize(window_.get(), ScreenWidth, ScreenHeight);
   frames_.MustPresent();
   pointerKnown_ = false;
-  lastActivity_ = Micros();
+  settling_.Activity(Micros());
 }
 
 // ---- areas and coordinates ----
@@ -444,7 +444,7 @@ void SdlHost::Poll(Machine& machine) {
   int64_t now = Micros();
   if (now >= nextEventCheck_) {
     nextEventCheck_ = now + EventInterval;
-    if (TakeEvents(machine)) lastActivity_ = now;
+    if (TakeEvents(machine)) settling_.Activity(now);
     UpdatePointer(machine);
   }
   FollowWarp(machine);
@@ -452,42 +452,53 @@ void SdlHost::Poll(Machine& machine) {
   // period has passed since the last present: input answered within the
   // frame, and never more than one present per frame.
   if (frames_.CheckDue(now)) {
-    if (frames_.FrameDue(now) && PresentIfChanged(machine, now)) lastActivity_ = now;
+    if (frames_.FrameDue(now) && PresentIfChanged(machine, now)) settling_.Activity(now);
     CloseAudioWhenDone(now);
   }
-  if (now - lastActivity_ >= IdleAfter) Block(machine, now);
+  if (settling_.Settled(now)) Block(machine, now);
 }
 
 void SdlHost::Block(Machine& machine, int64_t now) {
-  int64_t wake = WakeTime(machine, now);
+  // What the program changed is shown first: at once when a frame is due,
+  // otherwise the wait ends when one is.
+  const int64_t owed = frames_.PresentOwedAt(machine, now);
+  if (owed <= now) {
+    if (PresentIfChanged(machine, now)) settling_.Activity(now);
+    return;
+  }
+  int64_t wake = std::min(WakeTime(machine, now), owed);
   if (audioDevice_ != 0) wake = std::min(wake, audioCloseAt_);
   int timeout = static_cast<int>(std::clamp<int64_t>((wake - now + 999) / 1000, 1, LongestBlock / 1000));
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, timeout) != 0) {
+  const bool woken = SDL_WaitEventTimeout(&event, timeout) != 0;
+  now = Micros();
+  if (woken) {
     HandleEvent(machine, event);
     TakeEvents(machine);
     UpdatePointer(machine);
-    now = Micros();
-    lastActivity_ = now;
+    settling_.Activity(now);
     nextEventCheck_ = now + EventInterval;
   }
+  // Whatever woke the host, the screen is looked at by the next poll.
+  frames_.CheckAtNextPoll();
 }
 
 void SdlHost::WaitFrame(Machine& machine) {
   if (!window_) OpenWindow();
   int64_t now = Micros();
   nextEventCheck_ = now + EventInterval;
-  if (TakeEvents(machine)) lastActivity_ = now;
+  TakeEvents(machine);
   UpdatePointer(machine);
   FollowWarp(machine);
   int64_t frame = FrameOf(now);
-  if (PresentIfChanged(machine, now)) lastActivity_ = now;
+  PresentIfChanged(machine, now);
   CloseAudioWhenDone(now);
   int64_t wait = FrameStart(frame + 1) - Micros();
   if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(wait));
   // What the program draws now, at the start of the frame, is shown at the
-  // first poll after it.
+  // first poll after it; a program that waits for frames is busy.
   frames_.CheckAtNextPoll();
+  settling_.Activity(Micros());
 }
 
 // ---- the bell ----

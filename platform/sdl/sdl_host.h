@@ -89,7 +89,7 @@ class SdlHost : public Host {
 
   // Polling and idling.
   int64_t nextEventCheck_ = 0;
-  int64_t lastActivity_ = 0;
+  Settling settling_;
 
   // What the window shows now and when it was presented.
   ShownFrames frames_;

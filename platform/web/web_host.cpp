@@ -119,7 +119,7 @@ void WebHost::Attach(Machine& machine) {
   machine_ = &machine;
   frames_.MustPresent();
   pointerKnown_ = false;
-  lastActivity_ = Micros();
+  settling_.Activity(Micros());
 }
 
 // ---- events ----
@@ -241,7 +241,7 @@ void WebHost::Yield(int64_t micros, bool wakeable) {
   const int64_t now = Micros();
   nextYield_ = now + EventInterval;
   if (inputArrived_) {
-    lastActivity_ = now;
+    settling_.Activity(now);
     UpdatePointer();
   }
 }
@@ -253,7 +253,7 @@ void WebHost::Poll(Machine& machine) {
   // period has passed since the last present: input answered within the
   // frame, and never more than one present per frame. It is looked for
   // before the page gets its turn, which may wait for the page's next frame.
-  if (frames_.CheckDue(now) && frames_.FrameDue(now) && PresentIfChanged(now)) lastActivity_ = now;
+  if (frames_.CheckDue(now) && frames_.FrameDue(now) && PresentIfChanged(now)) settling_.Activity(now);
   // The page's events come in only while the program gives the page its
   // turn; they go straight into the machine then. Right after an input the
   // browser puts its next frame before other tasks, the message of the turn
@@ -267,25 +267,34 @@ void WebHost::Poll(Machine& machine) {
   // A page cannot move the user's pointer: a position the program sets
   // holds in the driver until the pointer next moves.
   machine.mouse.pendingWarp.reset();
-  if (now - lastActivity_ >= IdleAfter) Block(now);
+  if (settling_.Settled(now)) Block(now);
 }
 
 void WebHost::Block(int64_t now) {
-  const int64_t wake = WakeTime(*machine_, now);
+  // What the program changed is shown first: at once when a frame is due,
+  // otherwise the wait ends when one is.
+  const int64_t owed = frames_.PresentOwedAt(*machine_, now);
+  if (owed <= now) {
+    if (PresentIfChanged(now)) settling_.Activity(now);
+    return;
+  }
+  const int64_t wake = std::min(WakeTime(*machine_, now), owed);
   Yield(std::clamp<int64_t>(wake - now, 1000, LongestBlock), true);
+  frames_.CheckAtNextPoll();
 }
 
 void WebHost::WaitFrame(Machine& machine) {
   Attach(machine);
   int64_t now = Micros();
   const int64_t frame = FrameOf(now);
-  if (PresentIfChanged(now)) lastActivity_ = now;
+  PresentIfChanged(now);
   UpdatePointer();
   const int64_t wait = FrameStart(frame + 1) - Micros();
   Yield(std::max<int64_t>(0, wait), false);
   // What the program draws now, at the start of the frame, is shown at the
-  // first poll after it.
+  // first poll after it; a program that waits for frames is busy.
   frames_.CheckAtNextPoll();
+  settling_.Activity(Micros());
 }
 
 void WebHost::Bell() { mbk_bell(); }

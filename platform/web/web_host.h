@@ -56,7 +56,7 @@ class WebHost : public Host {
 
   // Polling and idling.
   int64_t nextYield_ = 0;
-  int64_t lastActivity_ = 0;
+  Settling settling_;
   bool inputArrived_ = false;
 
   // What the canvas shows now and when it was presented.

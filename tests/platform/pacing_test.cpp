@@ -93,6 +93,48 @@ TEST(Pacing, ShownFramesPresentOnlyWhatChanged) {
   EXPECT_EQ(presents, 3);
 }
 
+TEST(Pacing, AHostBlocksOnceTheProgramHasSettled) {
+  using platform::SettlePolls;
+  using platform::SettleTime;
+  platform::Settling settling;
+  settling.Activity(10000);
+  for (int i = 1; i < SettlePolls; ++i)
+    EXPECT_FALSE(settling.Settled(10000 + SettleTime * 10)) << "a program stopped between polls is not waiting";
+  EXPECT_TRUE(settling.Settled(10000 + SettleTime * 10));
+
+  settling.Activity(20000);
+  for (int i = 0; i < SettlePolls * 10; ++i)
+    EXPECT_FALSE(settling.Settled(20000 + SettleTime - 1)) << "polls alone, too soon after an input";
+  EXPECT_TRUE(settling.Settled(20000 + SettleTime)) << "the time has passed and the polls were many";
+}
+
+TEST(Pacing, APresentIsOwedOnlyForWhatTheWindowDoesNotShow) {
+  platform::HeadlessHost host;
+  Machine machine(host);
+  machine.SetMode(platform::VideoMode::Graphics);
+  platform::ShownFrames frames;
+  const auto present = [](bool) {};
+  const int64_t owedNever = platform::ShownFrames::NoPresentOwed;
+  EXPECT_LE(frames.PresentOwedAt(machine, 0), 0) << "the first frame is owed at once";
+  frames.PresentIfChanged(machine, 50000, present);
+  EXPECT_EQ(frames.PresentOwedAt(machine, 51000), owedNever);
+
+  machine.display[500] = 3;
+  EXPECT_EQ(frames.PresentOwedAt(machine, 51000), 50000 + platform::FramePeriod) << "a change waits for its frame";
+  frames.PresentIfChanged(machine, 70000, present);
+  EXPECT_EQ(frames.PresentOwedAt(machine, 71000), owedNever);
+
+  frames.MustPresent();
+  EXPECT_EQ(frames.PresentOwedAt(machine, 71000), 70000 + platform::FramePeriod) << "a window to draw again";
+  frames.PresentIfChanged(machine, 90000, present);
+
+  machine.SetMode(platform::VideoMode::Text);
+  machine.text.cursorVisible = true;
+  frames.PresentIfChanged(machine, 0, present);
+  EXPECT_EQ(frames.PresentOwedAt(machine, 1000), owedNever);
+  EXPECT_EQ(frames.PresentOwedAt(machine, platform::CursorPhaseLength), platform::FramePeriod) << "the blink";
+}
+
 TEST(Pacing, ChangesAreLookedForOnceAMillisecond) {
   platform::ShownFrames frames;
   EXPECT_TRUE(frames.CheckDue(5000));

@@ -1,6 +1,7 @@
 #include "platform/png/png.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 #include <stdexcept>
@@ -98,6 +99,41 @@ TEST(Png, NoChunkButThePicturesAndSrgbWhereAsked) {
   picture.markedSrgb = true;
   EXPECT_EQ(ChunksOf(platform::EncodePng(picture)),
             (std::vector<std::string>{"IHDR", "sRGB", "PLTE", "tRNS", "IDAT", "IEND"}));
+}
+
+// The filter byte before each row, from the inflated IDAT data.
+std::vector<int> RowFiltersOf(const std::vector<uint8_t>& png, int height, size_t rowBytes) {
+  std::vector<uint8_t> packed;
+  for (size_t at = 8; at + 8 <= png.size();) {
+    const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+    if (std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                    png.begin() + static_cast<std::ptrdiff_t>(at + 8)) == "IDAT")
+      packed.insert(packed.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+    at += 12 + length;
+  }
+  std::vector<uint8_t> raw(static_cast<size_t>(height) * (rowBytes + 1));
+  uLongf size = raw.size();
+  if (uncompress(raw.data(), &size, packed.data(), packed.size()) != Z_OK || size != raw.size()) return {};
+  std::vector<int> filters;
+  for (int y = 0; y < height; ++y) filters.push_back(raw[y * (rowBytes + 1)]);
+  return filters;
+}
+
+// A picture scaled up repeats its rows: each repeat goes out as its
+// difference with the row above (Up, all zeros), every other palette row
+// unfiltered, and the picture still comes back pixel for pixel.
+TEST(Png, APaletteRowThatRepeatsTheOneAboveIsSentAsItsDifference) {
+  const int width = 5, height = 5;
+  const std::vector<uint8_t> a = {1, 2, 3, 4, 5}, b = {5, 4, 3, 2, 1};
+  std::vector<uint8_t> pixels;
+  for (const auto* row : {&a, &a, &b, &b, &a}) pixels.insert(pixels.end(), row->begin(), row->end());
+  const std::vector<uint8_t> palette = RandomBytes(6 * 3, 4);
+  const std::vector<uint8_t> png = platform::EncodePng({width, height, PngColours::Palette, pixels, palette, false, 3});
+  EXPECT_EQ(RowFiltersOf(png, height, width), (std::vector<int>{0, 2, 0, 2, 0}));
+  auto back = platform::DecodePng(png);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(back->entries, pixels);
 }
 
 TEST(Png, PixelsThatDoNotFitTheSizeAreRefused) {

@@ -14,11 +14,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "level/format.h"
@@ -125,6 +127,46 @@ TEST_F(LevelKeeping, AChangeIsWrittenOnceItHasSettledAndNotBefore) {
   PollFor(10 * session::QuietTime);
   EXPECT_EQ(keeper->writes(), 1) << "an unchanged level was written again";
   EXPECT_TRUE(errors.str().empty());
+}
+
+// A disk that takes its time over every flush, as a busy or networked
+// home folder does.
+class SlowFlushes : public services::PosixFileSystem {
+ public:
+  int Fsync(int fd) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return services::PosixFileSystem::Fsync(fd);
+  }
+};
+
+TEST_F(LevelKeeping, OnASlowDiskThePollsGoOnWhileTheLevelIsWritten) {
+  SlowFlushes slow;
+  keeper.emplace(
+      folder, slow, [this] { return now; }, errors, session::Writing::InBackground);
+  keeper->Watch(level);
+  GiveLevel();
+  // Three flushes of 100 ms in the caller's thread would hold one poll
+  // for 300 ms; in the background no poll waits for them.
+  std::chrono::steady_clock::duration longest{};
+  for (const int64_t end = now + session::QuietTime + 2 * session::LookInterval; now < end; now += 1000) {
+    const auto before = std::chrono::steady_clock::now();
+    keeper->Poll();
+    longest = std::max(longest, std::chrono::steady_clock::now() - before);
+  }
+  EXPECT_LT(longest, std::chrono::milliseconds(50));
+  keeper->FinishWriting();
+  EXPECT_EQ(keeper->writes(), 1);
+  EXPECT_TRUE(KeptAsInMemory());
+
+  // A change while a write is under way: the end waits for that write,
+  // then writes the newest level.
+  level.field.At(7, 7) = 4;
+  PollFor(session::QuietTime + 2 * session::LookInterval);
+  level.field.At(8, 8) = 5;
+  keeper->KeepNow();
+  EXPECT_EQ(keeper->writes(), 3);
+  EXPECT_TRUE(KeptAsInMemory());
+  EXPECT_EQ(ErrorLines(), 0);
 }
 
 TEST_F(LevelKeeping, ADragIsWrittenOnceWhenItIsOver) {

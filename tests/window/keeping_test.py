@@ -32,7 +32,7 @@ def resumed_level(display, work, state):
     finally:
         ed.kill()
     if status != 0:
-        raise drive.DriveFailure("the resumed run ended with status %d" % status)
+        raise drive.DriveFailure("the resumed run ended with status %d: %s" % (status, ed.stderr_text().strip()))
     if ed.stderr_text():
         raise drive.DriveFailure("the resumed run said: %s" % ed.stderr_text().strip())
     return drive.read(os.path.join(levels, "back.lvl")), drive.read(os.path.join(levels, "back.cre"))

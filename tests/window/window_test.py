@@ -161,6 +161,30 @@ def swatches_click_keys_and_q(checks, win):
     win.expect_exit_zero(checks, "Q")
 
 
+def cpu_seconds(pid):
+    """The process's CPU time so far, from the scheduler's own count."""
+    with open("/proc/%d/schedstat" % pid) as f:
+        return int(f.read().split()[0]) / 1e9
+
+
+def moving_the_pointer_costs_little(checks, win):
+    # A program that polls without pause must still leave the core alone
+    # between the moves of the pointer: the host blocks until the next
+    # event once the program has answered one. 120 moves at 60 a second,
+    # one xdotool process for all of them.
+    win.expect_line(checks, "ready")
+    moves = []
+    for i in range(120):
+        moves += ["mousemove", "--window", win.id, str(20 + (i * 7) % 600), str(50 + i % 300), "sleep", "0.0167"]
+    before, started = cpu_seconds(win.proc.pid), time.monotonic()
+    win.x(*moves)
+    used, wall = cpu_seconds(win.proc.pid) - before, time.monotonic() - started
+    # Well above what the host takes (a few per cent), far below a core.
+    checks.expect(used < 0.25 * wall, "moving the pointer for %.1f s took %.2f s of CPU" % (wall, used))
+    win.x("key", "q")
+    win.expect_exit_zero(checks, "q after the moves")
+
+
 def closing_the_window(checks, win):
     """Closing the window ends the program, no key typed."""
     subprocess.run([CLOSER, win.id], env=win.env, check=True)
@@ -220,7 +244,7 @@ def main():
     work = tempfile.mkdtemp(prefix="mbkwindow.")
     server, display = drive.start_xvfb()
     try:
-        parts = [swatches_click_keys_and_q, escape]
+        parts = [swatches_click_keys_and_q, moving_the_pointer_costs_little, escape]
         if CLOSER:
             parts.insert(1, closing_the_window)
         for part in parts:
