@@ -16,6 +16,7 @@
 #include "editor/event_loop.h"
 #include "editor/screen.h"
 #include "editor/start.h"
+#include "editor/undo.h"
 #include "level/format.h"
 #include "level/link.h"
 #include "level/pair.h"
@@ -59,6 +60,7 @@ level::LinkedPair linked;
 // one of the folder clicked in its list. Taken at the next pass of the main
 // screen (never in the middle of a dialogue).
 std::optional<level::Level> resumed;
+std::optional<level::History> resumedHistory;  // with it, when its history came too
 std::optional<std::string> clicked;
 
 // clang-format off
@@ -79,7 +81,12 @@ void Show(editor::Editor& editor, const level::Level& level) {
 void TakeAskedLevel(editor::Editor& editor) {
   if (resumed) {
     Show(editor, *resumed);
+    if (resumedHistory)
+      editor.history = std::move(*resumedHistory);
+    else
+      editor::RestartHistory(editor);
     resumed.reset();
+    resumedHistory.reset();
     mbk_taken(0, "");
   }
   if (clicked) {
@@ -88,7 +95,12 @@ void TakeAskedLevel(editor::Editor& editor) {
     // The load's own reading and checks, both files whole before any
     // change.
     const auto loaded = level::LoadLevelPair(editor.files, editor.machine.workFolder, base);
-    if (loaded) Show(editor, *loaded);
+    if (loaded) {
+      // A load is a step of its own, as L is.
+      editor::EndStep(editor);
+      Show(editor, *loaded);
+      editor::EndStep(editor);
+    }
     mbk_taken(1, loaded ? "" : level::Describe(loaded.error()).c_str());
   }
 }
@@ -101,6 +113,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* mbk_current_level(int which, int*
   if (!running) return nullptr;
   shown = which == 0 ? level::EncodeLevel(running->state.level.field)
                      : level::EncodeCreatures(running->state.level.creatures);
+  *size = static_cast<int>(shown.size());
+  return shown.data();
+}
+
+// The undo history of the level in the editor now (level/history.h), kept
+// with the level between visits as the window keeps it beside its level.
+// Null while no editor runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* mbk_current_history(int* size) {
+  if (!running) return nullptr;
+  // As it stands: what changed since its last step (a drag under way) is
+  // caught up as one more step when it is resumed.
+  shown = running->history.Encode();
   *size = static_cast<int>(shown.size());
   return shown.data();
 }
@@ -135,7 +159,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* mbk_linked_file(int which, int* s
 // The level the page kept of a visit (link contents, level/link.h), to be
 // put in the editor at its main screen: an empty string once it is taken
 // to be put there, or the reason it is not a level.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_resume_level(const uint8_t* bytes, int size) {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_resume_level(const uint8_t* bytes, int size,
+                                                             const uint8_t* historyBytes, int historySize) {
   static std::string reason;
   const auto decoded = level::DecodeLinkContents(std::span<const uint8_t>(bytes, static_cast<size_t>(size)));
   if (!decoded) {
@@ -147,6 +172,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* mbk_resume_level(const uint8_t* byte
   level.field = *level::DecodeLevel(decoded->level);
   level::SetCreatures(level.creatures, *level::DecodeCreatures(decoded->creatures));
   resumed = level;
+  // A history that cannot be read costs the history, never the level; one
+  // that lags the level is caught up by one more step.
+  resumedHistory.reset();
+  if (historyBytes != nullptr && historySize > 0) {
+    auto history = level::History::Decode(std::span<const uint8_t>(historyBytes, static_cast<size_t>(historySize)));
+    if (history) {
+      history->Commit(level);
+      resumedHistory = std::move(*history);
+    }
+  }
   reason.clear();
   return reason.c_str();
 }

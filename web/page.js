@@ -576,9 +576,13 @@
     const contents = fromProgram(sizeAt => Module._mbk_link_contents(sizeAt));
     if (!contents) return;
     const text = asText(contents);
-    if (text === keeping.kept) return;
-    keeping.kept = text;
-    change(table => table.put({timestamp: new Date(), contents}, KeptPrefix + tab));
+    const history = Module._mbk_current_history ? fromProgram(sizeAt => Module._mbk_current_history(sizeAt)) : null;
+    const historyText = history ? asText(history) : '';
+    if (text + '/' + historyText === keeping.kept) return;
+    keeping.kept = text + '/' + historyText;
+    // The undo history goes with the level, as the window keeps it beside
+    // its kept level.
+    change(table => table.put({timestamp: new Date(), contents, history}, KeptPrefix + tab));
   }
   // A change comes from an input (a key, a button let go, on the canvas or
   // beside it): the level is looked at two seconds after the last one, so
@@ -613,7 +617,7 @@
           const now = Module._mbk_link_contents && fromProgram(sizeAt => Module._mbk_link_contents(sizeAt));
           const offer = kept.find(each => !now || asText(each.value.contents) !== asText(now));
           // Nothing is kept until the level changes from the one of the start.
-          if (now) keeping.kept = asText(now);
+          if (now) keeping.kept = asText(now) + '/';
           if (offer) {
             keeping.offer = offer;
             document.getElementById('resume').hidden = false;
@@ -630,10 +634,14 @@
     const offer = keeping.offer;
     if (!offer) return;
     const bytes = offer.value.contents;
+    const history = offer.value.history || new Uint8Array(0);
     const at = Module._malloc(Math.max(1, bytes.length));
     Module.HEAPU8.set(bytes, at);
-    const reason = Module.UTF8ToString(Module._mbk_resume_level(at, bytes.length));
+    const historyAt = Module._malloc(Math.max(1, history.length));
+    Module.HEAPU8.set(history, historyAt);
+    const reason = Module.UTF8ToString(Module._mbk_resume_level(at, bytes.length, historyAt, history.length));
     Module._free(at);
+    Module._free(historyAt);
     if (reason) { say('The level from your last visit could not be resumed: ' + reason + '.'); return; }
     document.getElementById('resume').hidden = true;
     keeping.offer = null;

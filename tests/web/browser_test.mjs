@@ -967,6 +967,19 @@ try {
     check('a level left unsaved is offered on the next visit, nothing changed until the offer is taken, and comes back',
           offered && untouched && differences(back, edited, 1, grid).count === 0,
           `offered ${offered}, untouched ${untouched}, ${differences(back, edited, 1, grid).count} pixels differ`);
+    // Its undo history came with it: Ctrl+Z takes the painted cell back.
+    await visit.page.focus('#screen').catch(() => {});
+    await visit.page.keyboard.down('Control');
+    await visit.page.keyboard.press('KeyZ');
+    await visit.page.keyboard.up('Control');
+    const undone = await canvasWhen(visit.page, sameAs(fresh, grid));
+    await visit.page.keyboard.down('Control');
+    await visit.page.keyboard.press('KeyY');
+    await visit.page.keyboard.up('Control');
+    const redone = await canvasWhen(visit.page, sameAs(edited, grid));
+    check('the undo history comes back with the kept level: Ctrl+Z after the resume takes the painted cell back, Ctrl+Y brings it again',
+          differences(undone, fresh, 1, grid).count === 0 && differences(redone, edited, 1, grid).count === 0,
+          `${differences(undone, fresh, 1, grid).count} and ${differences(redone, edited, 1, grid).count} pixels differ`);
 
     // Two tabs keep two levels.
     const second = await visit.browser.newPage();
