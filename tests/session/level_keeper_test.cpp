@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -473,6 +475,139 @@ TEST_F(LevelKeeping, WhatACutOffWriteLeftIsTidiedAndTheOlderCompletePairPreferre
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".notes.tmp123456", "level.cre", "level.lvl"}));
   }
+}
+
+// Two editors at once, each with its own keeper (the locks of two opens of
+// one file exclude each other even in one process). Each keeps its level
+// in a slot of its own; --resume takes the newest no running editor holds,
+// and says which when more than one waits.
+TEST_F(LevelKeeping, EachRunningEditorKeepsItsOwnLevelAndResumeTakesTheNewestNobodyHolds) {
+  const auto keeperOf = [this](std::ostringstream& said) {
+    return std::make_unique<LevelKeeper>(
+        folder, posix, [this] { return now; }, said);
+  };
+  const auto kept = [this](const std::string& base) { return session::ReadKeptLevel(posix, folder, base).value(); };
+  const auto age = [this](const std::string& base, int seconds) {
+    for (const char* ending : {".lvl", ".cre"})
+      fs::last_write_time(folder / (base + ending), fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+  };
+  std::ostringstream saidB, saidC, saidD, saidE;
+
+  // A paints and is kept first, in the names a single editor has always used.
+  Keeper().Watch(level);
+  GiveLevel();
+  keeper->KeepNow();
+  EXPECT_EQ(keeper->slot(), 1);
+  // B runs beside it: one cell, no MOMBAK, kept in a slot of its own.
+  level::Level levelB;
+  auto b = keeperOf(saidB);
+  b->Watch(levelB);
+  levelB.field.At(3, 3) = 2;
+  b->KeepNow();
+  EXPECT_EQ(b->slot(), 2);
+  level.field.At(7, 7) = 9;
+  keeper->KeepNow();
+  levelB.field.At(4, 4) = 2;
+  b->KeepNow();
+  EXPECT_EQ(kept("level"), level) << "B's write replaced A's level";
+  EXPECT_EQ(kept("level-2"), levelB);
+  EXPECT_TRUE(fs::exists(folder / "level.lock"));
+  EXPECT_TRUE(fs::exists(folder / "level-2.lock"));
+
+  // While both run, a --resume finds nothing of its own to take.
+  std::ostringstream saidX;
+  auto x = keeperOf(saidX);
+  const auto none = x->Resume();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "the only levels kept in " + folder.string() + " are those of editors still running");
+  EXPECT_EQ(x->slot(), 0);
+  x.reset();
+
+  // A dies (kill -9: its lock goes with the process) mid-write, B is still
+  // at work with a write of its own under way: C resumes A's level, the one
+  // waiting, tidies A's leftovers and not B's, and says nothing more.
+  WriteBytes(folder / ".level.lvl.tmpa1b2c3", Bytes(level::LevelFileBytes, 5));
+  WriteBytes(folder / ".level-2.lvl.tmpd4e5f6", Bytes(level::LevelFileBytes, 6));
+  const level::Level levelA = level;
+  keeper.reset();
+  auto c = keeperOf(saidC);
+  auto resumed = c->Resume();
+  ASSERT_TRUE(resumed) << resumed.error().message;
+  EXPECT_EQ(resumed->level, levelA);
+  EXPECT_EQ(resumed->base, "level");
+  EXPECT_EQ(resumed->note, "");
+  EXPECT_EQ(c->slot(), 1);
+  EXPECT_FALSE(fs::exists(folder / ".level.lvl.tmpa1b2c3"));
+  EXPECT_TRUE(fs::exists(folder / ".level-2.lvl.tmpd4e5f6")) << "a running editor's write was taken away";
+  fs::remove(folder / ".level-2.lvl.tmpd4e5f6");
+  // C's changes go to the slot it took, never to B's.
+  level::Level levelC = resumed->level;
+  c->Watch(levelC);
+  levelC.field.At(9, 9) = 11;
+  c->KeepNow();
+  EXPECT_EQ(kept("level"), levelC);
+  EXPECT_EQ(kept("level-2"), levelB);
+
+  // Both end; B's level is the newer. D takes it and names the other; E,
+  // run beside D, takes the one left.
+  b.reset();
+  c.reset();
+  age("level", 60);
+  age("level-2", 30);
+  auto d = keeperOf(saidD);
+  resumed = d->Resume();
+  ASSERT_TRUE(resumed) << resumed.error().message;
+  EXPECT_EQ(resumed->level, levelB);
+  EXPECT_EQ(d->slot(), 2);
+  EXPECT_EQ(resumed->note, "resumed the newest of 2 kept levels, " + (folder / "level-2.lvl").string() +
+                               "; the other is still there: " + (folder / "level.lvl").string());
+  auto e = keeperOf(saidE);
+  resumed = e->Resume();
+  ASSERT_TRUE(resumed) << resumed.error().message;
+  EXPECT_EQ(resumed->level, levelC);
+  EXPECT_EQ(resumed->note, "");
+  EXPECT_EQ(e->slot(), 1);
+  EXPECT_TRUE(saidB.str().empty() && saidC.str().empty() && saidD.str().empty() && saidE.str().empty());
+}
+
+// Without --resume a run holds no slot until it has something to keep, and
+// then the lowest one no running editor holds: a dead run's level waits
+// there until that first change, as it always has.
+TEST_F(LevelKeeping, ANewRunTakesTheLowestFreeSlotAtItsFirstChange) {
+  fs::create_directories(folder);
+  ::chmod(folder.c_str(), 0700);
+  const Bytes dead(level::LevelFileBytes, 7);
+  WriteBytes(folder / "level.lvl", dead);
+  WriteBytes(folder / "level-3.lvl", dead);  // of a run that had two beside it
+  std::ostringstream saidB;
+  LevelKeeper b(
+      folder, posix, [this] { return now; }, saidB);
+  level::Level levelB;
+  b.Watch(levelB);
+  Keeper().Watch(level);
+  EXPECT_EQ(keeper->slot(), 0);
+  EXPECT_EQ(b.slot(), 0);
+  levelB.field.At(3, 3) = 2;
+  b.KeepNow();
+  EXPECT_EQ(b.slot(), 1);
+  GiveLevel();
+  keeper->KeepNow();
+  EXPECT_EQ(keeper->slot(), 2);
+  EXPECT_EQ(session::ReadKeptLevel(posix, folder, "level-2").value(), level);
+  EXPECT_EQ(ReadBytes(folder / "level-3.lvl"), dead);
+  // Names of no slot are not kept levels.
+  WriteBytes(folder / "level-03.lvl", dead);
+  WriteBytes(folder / "level-1.lvl", dead);
+  WriteBytes(folder / "level-x.lvl", dead);
+  keeper.reset();
+  LevelKeeper c(
+      folder, posix, [this] { return now; }, saidB);
+  fs::last_write_time(folder / "level-3.lvl", fs::file_time_type::clock::now() - std::chrono::seconds(60));
+  const auto resumed = c.Resume();
+  ASSERT_TRUE(resumed) << resumed.error().message;
+  EXPECT_EQ(resumed->level, level);
+  EXPECT_EQ(resumed->note, "resumed the newest of 2 kept levels, " + (folder / "level-2.lvl").string() +
+                               "; the other is still there: " + (folder / "level-3.lvl").string());
 }
 
 TEST(StateFolder, FollowsXdgStateHomeThenHome) {
