@@ -1,8 +1,9 @@
 // The level kept in the state folder: when it is written (once a change has
 // settled, at once at the end, never for a level nobody touched), what a
 // folder that cannot be written does (one line, nothing else lost), how it
-// reads back, and the ending signals, which keep it and then end the
-// process as the signal would.
+// reads back, editors running at once (each keeps its own level, and
+// --resume takes the newest nobody holds), and the ending signals, which
+// keep it and then end the process as the signal would.
 #include "session/level_keeper.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -608,6 +610,65 @@ TEST_F(LevelKeeping, ANewRunTakesTheLowestFreeSlotAtItsFirstChange) {
   EXPECT_EQ(resumed->level, level);
   EXPECT_EQ(resumed->note, "resumed the newest of 2 kept levels, " + (folder / "level-2.lvl").string() +
                                "; the other is still there: " + (folder / "level-3.lvl").string());
+}
+
+// Many editors started at once, each a process of its own, all keeping
+// their levels while the others run: every level is kept, each in a slot
+// of its own, none replaced.
+TEST_F(LevelKeeping, ManyEditorsAtOnceEachKeepTheirOwnLevel) {
+  constexpr int Editors = 8;
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int n = 0; n < Editors; ++n) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      std::ostringstream said;
+      services::PosixFileSystem files;
+      level::Level mine;
+      LevelKeeper own(
+          folder, files, [] { return int64_t{0}; }, said);
+      own.Watch(mine);
+      mine.field.At(2 + n, 2) = 1;
+      own.KeepNow();
+      const char done = own.writes() == 1 && said.str().empty() ? 'y' : 'n';
+      ssize_t written = ::write(ready[1], &done, 1);
+      char wait;
+      written += ::read(go[0], &wait, 1);  // until the test has seen them all
+      ::_exit(written >= 1 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  std::string reports;
+  char report;
+  while (reports.size() < Editors && ::read(ready[0], &report, 1) == 1) reports += report;
+  ::close(ready[0]);
+  // All still run, each holding its slot: every slot holds one level of one.
+  std::vector<int> cells;
+  for (int slot = 1; slot <= Editors; ++slot) {
+    const auto read = session::ReadKeptLevel(posix, folder, session::SlotBase(slot));
+    ASSERT_TRUE(read) << read.error().message;
+    for (int c = 2; c < 2 + Editors; ++c)
+      if (read->field.At(c, 2) == 1) cells.push_back(c);
+  }
+  ::close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(reports, std::string(Editors, 'y'));
+  std::sort(cells.begin(), cells.end());
+  std::vector<int> every(Editors);
+  for (int n = 0; n < Editors; ++n) every[n] = 2 + n;
+  EXPECT_EQ(cells, every) << "a level was replaced or kept twice";
+  EXPECT_FALSE(fs::exists(folder / (session::SlotBase(Editors + 1) + ".lvl")));
 }
 
 TEST(StateFolder, FollowsXdgStateHomeThenHome) {
