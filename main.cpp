@@ -50,23 +50,26 @@ void ShowLevel(editor::Editor& editor, const level::Level& level) {
   services::MouseShow(editor.machine);
 }
 
-// The kept level in place of the empty one that start-up made; when there
-// is none, the empty one stays and one line says why.
-void Resume(editor::Editor& editor, const std::filesystem::path& stateFolder) {
-  const auto kept = session::ReadKeptLevel(editor.files, stateFolder);
-  if (!kept) {
-    std::fprintf(stderr, "mbkedit: %s; starting with an empty level\n", kept.error().message.c_str());
+// The newest kept level no running editor holds, in place of the empty one
+// that start-up made; when there is none, the empty one stays and one line
+// says why. When others wait too, one line says which this is.
+void Resume(editor::Editor& editor, session::LevelKeeper& keeper) {
+  const auto resumed = keeper.Resume();
+  if (!resumed) {
+    std::fprintf(stderr, "mbkedit: %s; starting with an empty level\n", resumed.error().message.c_str());
     return;
   }
-  editor.state.level = *kept;
+  if (!resumed->note.empty()) std::fprintf(stderr, "mbkedit: %s\n", resumed->note.c_str());
+  const level::Level& kept = resumed->level;
+  editor.state.level = kept;
   // A history that cannot be read costs the history, never the level.
-  if (auto history = session::ReadKeptHistory(editor.files, stateFolder, *kept)) {
+  if (auto history = session::ReadKeptHistory(editor.files, keeper.folder(), kept, resumed->base)) {
     editor.history = std::move(*history);
   } else {
     std::fprintf(stderr, "mbkedit: %s; the level is back, without its undo history\n", history.error().message.c_str());
     editor::RestartHistory(editor);
   }
-  ShowLevel(editor, *kept);
+  ShowLevel(editor, kept);
 }
 
 }  // namespace
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
   int status = 1;
   try {
     editor::StartUp(editor);
-    if (options.resume) Resume(editor, keeper.folder());
+    if (options.resume) Resume(editor, keeper);
     if (given) {
       ShowLevel(editor, *given);
       editor::RestartHistory(editor);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ void Fill(const struct stat& st, FileInfo& info) {
   info.size = static_cast<uint64_t>(st.st_size);
   info.device = static_cast<uint64_t>(st.st_dev);
   info.inode = static_cast<uint64_t>(st.st_ino);
+  info.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -134,6 +136,14 @@ int PosixFileSystem::Rename(const std::filesystem::path& from, const std::filesy
 
 int PosixFileSystem::Unlink(const std::filesystem::path& path) { return ::unlink(path.c_str()) < 0 ? errno : 0; }
 
+int PosixFileSystem::Lock(int fd) {
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result < 0 && errno == EINTR);
+  return result < 0 ? errno : 0;
+}
+
 int PosixFileSystem::MakeFolder(const std::filesystem::path& path, uint32_t mode) {
   return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) < 0 ? errno : 0;
 }
@@ -213,6 +223,46 @@ platform::Result<FileKind, FileError> KindOfPath(FileSystem& files, const std::f
 bool IsFolder(FileSystem& files, const std::filesystem::path& path) {
   const auto kind = KindOfPath(files, path);
   return kind && *kind == FileKind::Folder;
+}
+
+// ---- locks ----
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    files_ = other.files_;
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void FileLock::Release() {
+  if (fd_ >= 0) files_->Close(fd_);
+  fd_ = -1;
+}
+
+platform::Result<FileLock, FileError> TakeLock(FileSystem& files, const std::filesystem::path& path) {
+  const std::string file = path.filename().string();
+  // A holder that takes its lock file away (having nothing to keep) may do
+  // so while another opened it and waits for the lock: the lock then got
+  // is on a file nobody else will open, so the name is opened again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = -1;
+    if (int error = files.Open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600, fd);
+        error != 0)
+      return platform::Fail(FileError{file, error == ELOOP ? "it is a symbolic link" : Reason(error), false});
+    FileLock lock(files, fd);
+    FileInfo opened, named;
+    if (int error = files.Info(fd, opened); error != 0) return platform::Fail(FileError{file, Reason(error)});
+    if (opened.kind != FileKind::Regular) return platform::Fail(FileError{file, "not a regular file"});
+    if (int error = files.Lock(fd); error == EWOULDBLOCK || error == EAGAIN) {
+      return FileLock();
+    } else if (error != 0) {
+      return platform::Fail(FileError{file, Reason(error)});
+    }
+    if (files.LinkInfo(path, named) == 0 && named.device == opened.device && named.inode == opened.inode) return lock;
+  }
+  return platform::Fail(FileError{file, "it is taken away and made again without end"});
 }
 
 platform::Result<void, FileError> MakeFolder(FileSystem& files, const std::filesystem::path& folder, uint32_t mode,

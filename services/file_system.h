@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -30,6 +31,7 @@ struct FileInfo {
   uint32_t owner = 0, group = 0;
   uint64_t size = 0;
   uint64_t device = 0, inode = 0;  // together, which file it is
+  int64_t modified = 0;            // when its bytes last changed: nanoseconds since 1970
 };
 
 // An owner or group that ChangeOwner leaves as it is.
@@ -83,6 +85,10 @@ class FileSystem {
   virtual int MakeFolder(const std::filesystem::path& path, uint32_t mode) = 0;
   // The names in a folder, "." and ".." left out, in no order.
   virtual int List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
+  // An exclusive lock on an open file, without waiting (flock(2)): EWOULDBLOCK
+  // when another open of the file holds it. It is released when the file is
+  // closed, or by the system when the process ends however it ends.
+  virtual int Lock(int fd) = 0;
 };
 
 // The real calls of the operating system.
@@ -108,6 +114,7 @@ class PosixFileSystem : public FileSystem {
   int Unlink(const std::filesystem::path& path) override;
   int MakeFolder(const std::filesystem::path& path, uint32_t mode) override;
   int List(const std::filesystem::path& folder, std::vector<std::string>& names) override;
+  int Lock(int fd) override;
 };
 
 // What a read does with the bytes of a file past its limit.
@@ -150,6 +157,34 @@ platform::Result<void, FileError> MakeFolder(FileSystem& files, const std::files
 // The names in the folder, sorted.
 platform::Result<std::vector<std::string>, FileError> ListFolder(FileSystem& files,
                                                                  const std::filesystem::path& folder);
+
+// A lock file held open: the lock lasts as long as this object, or the
+// process. Moved, not copied.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
+  FileLock(FileLock&& other) noexcept : files_(other.files_), fd_(std::exchange(other.fd_, -1)) {}
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { Release(); }
+
+  bool held() const { return fd_ >= 0; }
+  void Release();
+
+ private:
+  FileSystem* files_ = nullptr;
+  int fd_ = -1;
+};
+
+// Takes the lock of the file at path without waiting: opens it (made empty,
+// for its owner only, when missing; never through a link, and only a
+// regular file) and locks it. A FileLock that is not held when another
+// open of that file holds it, a FileError when it cannot be opened or
+// locked. A lock file taken away and made again while this waited is
+// opened again, so that two holders never lock two files of one name.
+platform::Result<FileLock, FileError> TakeLock(FileSystem& files, const std::filesystem::path& path);
 
 // One file to save: its name in the folder and its bytes, and optionally
 // another spelling of that name whose file it replaces (taken away once

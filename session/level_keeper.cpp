@@ -1,5 +1,6 @@
 #include "session/level_keeper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,8 @@ std::string NoStateFolderReason() {
   return told("HOME") + ", and " + told("XDG_STATE_HOME");
 }
 
+std::string SlotBase(int slot) { return slot == 1 ? KeptBase : std::string(KeptBase) + "-" + std::to_string(slot); }
+
 namespace {
 
 // The state folder must be the user's own, as a careful program keeps its
@@ -62,16 +65,18 @@ bool IsLeftover(const std::string& name, const std::string& of, const char* kind
   return name.size() == start.size() + 6 && name.compare(0, start.size(), start) == 0;
 }
 
-// Takes away what a cut-off write left. The level file is renamed first
-// and the creature file second; a hidden old level file beside a creature
-// file's temporary means the cut came between the two renames, so the old
-// level file goes back to its name: the older complete pair is better
-// than a new grid with the old creatures.
-void TidyKeptFolder(services::FileSystem& files, const fs::path& folder) {
+// Takes away what a cut-off write of one slot left. The level file is
+// renamed first and the creature file second; a hidden old level file
+// beside a creature file's temporary means the cut came between the two
+// renames, so the old level file goes back to its name: the older complete
+// pair is better than a new grid with the old creatures. Only the holder
+// of a slot may tidy it: another editor's write may be under way.
+void TidyKeptFolder(services::FileSystem& files, const fs::path& folder, const std::string& base) {
   const auto listed = services::ListFolder(files, folder);
   if (!listed) return;
-  const std::string levelFile = std::string(KeptBase) + ".lvl";
-  const std::string creatureFile = std::string(KeptBase) + ".cre";
+  const std::string levelFile = base + ".lvl";
+  const std::string creatureFile = base + ".cre";
+  const std::string historyFile = base + ".undo";
   bool betweenRenames = false;
   for (const std::string& name : *listed)
     if (IsLeftover(name, creatureFile, ".tmp")) betweenRenames = true;
@@ -79,10 +84,28 @@ void TidyKeptFolder(services::FileSystem& files, const fs::path& folder) {
     if (IsLeftover(name, levelFile, ".old") && betweenRenames && files.Rename(folder / name, folder / levelFile) == 0)
       continue;
     if (IsLeftover(name, levelFile, ".old") || IsLeftover(name, levelFile, ".tmp") ||
-        IsLeftover(name, creatureFile, ".tmp") || IsLeftover(name, KeptHistory, ".tmp"))
+        IsLeftover(name, creatureFile, ".tmp") || IsLeftover(name, historyFile, ".tmp"))
       files.Unlink(folder / name);
   }
 }
+
+// The slot a kept name belongs to: "level.lvl" is 1, "level-12.lvl" 12;
+// 0 for a name of no slot or another ending.
+int SlotOf(const std::string& name, const std::string& ending) {
+  const std::string start = KeptBase;
+  if (name.size() <= ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0) return 0;
+  const std::string base = name.substr(0, name.size() - ending.size());
+  if (base == start) return 1;
+  if (base.size() < start.size() + 2 || base.compare(0, start.size() + 1, start + "-") != 0) return 0;
+  const std::string digits = base.substr(start.size() + 1);
+  if (digits.size() > 2 || digits[0] == '0' ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  const int slot = std::stoi(digits);
+  return slot >= 2 && slot <= MostSlots ? slot : 0;
+}
+
+fs::path LockFile(const fs::path& folder, int slot) { return folder / (SlotBase(slot) + ".lock"); }
 
 }  // namespace
 
@@ -101,7 +124,6 @@ LevelKeeper::~LevelKeeper() {
 
 void LevelKeeper::Watch(const level::Level& level, const level::History* history) {
   FinishWriting();
-  if (!folder_.empty() && PrivateFolderProblem(files_, folder_).empty()) TidyKeptFolder(files_, folder_);
   level_ = &level;
   history_ = history;
   kept_ = seen_ = level;
@@ -142,12 +164,16 @@ void LevelKeeper::FinishWriting() {
 }
 
 LevelKeeper::Job LevelKeeper::JobOf(const level::Level& level) const {
-  Job job{level, std::nullopt};
+  Job job{level, std::nullopt, SlotBase(slot_)};
   if (history_ != nullptr) job.history = history_->Encode();
   return job;
 }
 
 void LevelKeeper::WriteInBackground(const level::Level& level) {
+  // The folder and the slot are made sure of here, in the caller's thread,
+  // which alone touches the slot; only the files' writing goes to the
+  // writer.
+  if (std::string problem = Prepare(); !problem.empty()) return Settle(level, problem);
   Job job = JobOf(level);
   {
     std::lock_guard lock(mutex_);
@@ -184,7 +210,7 @@ void LevelKeeper::Collect(bool wait) {
   Settle(outcome.level, outcome.problem);
 }
 
-std::string LevelKeeper::WriteProblem(const Job& job) {
+std::string LevelKeeper::Prepare() {
   std::string problem;
   if (folder_.empty()) {
     problem = NoStateFolderReason();
@@ -196,21 +222,43 @@ std::string LevelKeeper::WriteProblem(const Job& job) {
     problem = folder_.string() + ": " + unsafe;
     // Nothing is written there, and the kept files are never reached
     // through a link.
-  } else if (auto saved = level::SaveLevelPair(files_, folder_, KeptBase, job.level, services::Links::DoNotFollow);
-             !saved) {
+  } else if (std::string slot = HoldSlot(); !slot.empty()) {
+    problem = slot;
+  }
+  return problem;
+}
+
+void LevelKeeper::Write(const level::Level& level) {
+  if (std::string problem = Prepare(); !problem.empty()) return Settle(level, problem);
+  Settle(level, WriteProblem(JobOf(level)));
+}
+
+std::string LevelKeeper::WriteProblem(const Job& job) {
+  std::string problem;
+  if (auto saved = level::SaveLevelPair(files_, folder_, job.base, job.level, services::Links::DoNotFollow); !saved) {
     problem = (folder_ / saved.error().file).string() + ": " + saved.error().reason;
   } else if (job.history) {
     // After the level, so that a history never runs ahead of the level it
     // belongs to; one that lags behind is caught up when it is read.
-    if (auto kept = services::SaveFile(files_, folder_, {KeptHistory, *job.history, {}, services::Links::DoNotFollow});
+    const std::string historyFile = job.base + ".undo";
+    if (auto kept = services::SaveFile(files_, folder_, {historyFile, *job.history, {}, services::Links::DoNotFollow});
         !kept)
-      problem = (folder_ / KeptHistory).string() + ": " + kept.error().reason;
+      problem = (folder_ / historyFile).string() + ": " + kept.error().reason;
   }
   return problem;
 }
 
 void LevelKeeper::Settle(const level::Level& level, const std::string& problem) {
+  if (!problem.empty() && lock_.held() && !slotKept_) {
+    // A slot this run has kept nothing in is given back, lock file and all:
+    // what an earlier run kept there waits for a --resume as before.
+    files_.Unlink(LockFile(folder_, slot_));
+    lock_.Release();
+    slot_ = 0;
+  }
   if (problem.empty()) {
+    slotKept_ = true;
+    slotKept_ = true;
     kept_ = level;
     failed_.reset();
     complained_ = false;
@@ -226,7 +274,90 @@ void LevelKeeper::Settle(const level::Level& level, const std::string& problem) 
   }
 }
 
-platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const fs::path& folder) {
+std::string LevelKeeper::HoldSlot() {
+  if (lock_.held()) return {};
+  for (int slot = 1; slot <= MostSlots; ++slot) {
+    const fs::path path = LockFile(folder_, slot);
+    auto lock = services::TakeLock(files_, path);
+    if (!lock) return path.string() + ": " + lock.error().reason;
+    if (!lock->held()) continue;  // another editor's
+    lock_ = std::move(*lock);
+    slot_ = slot;
+    TidyKeptFolder(files_, folder_, SlotBase(slot));
+    return {};
+  }
+  return folder_.string() + ": all " + std::to_string(MostSlots) + " slots are held by running editors";
+}
+
+platform::Result<Resumed> LevelKeeper::Resume() {
+  using platform::Error;
+  using platform::Fail;
+  if (folder_.empty()) return Fail(Error{"no level was kept: " + NoStateFolderReason()});
+  services::FileInfo info;
+  if (files_.LinkInfo(folder_, info) == ENOENT) return Fail(Error{"no level was kept in " + folder_.string()});
+  if (std::string unsafe = PrivateFolderProblem(files_, folder_); !unsafe.empty())
+    return Fail(Error{folder_.string() + ": " + unsafe + "; the kept level is not read from it"});
+  const auto listed = services::ListFolder(files_, folder_);
+  if (!listed) return Fail(Error{folder_.string() + ": " + listed.error().reason});
+  std::vector<int> slots;
+  for (const std::string& name : *listed)
+    if (int slot = SlotOf(name, ".lvl"); slot != 0) slots.push_back(slot);
+  std::sort(slots.begin(), slots.end());
+
+  struct Waiting {
+    int slot;
+    services::FileLock lock;
+    level::Level level;
+    int64_t modified;
+  };
+  std::vector<Waiting> waiting;
+  std::string refused;  // why the first kept level that could not be read was refused
+  bool running = false;
+  for (int slot : slots) {
+    auto lock = services::TakeLock(files_, LockFile(folder_, slot));
+    if (!lock) {
+      if (refused.empty()) refused = (LockFile(folder_, slot)).string() + ": " + lock.error().reason;
+      continue;
+    }
+    if (!lock->held()) {
+      running = true;  // a running editor's own, not to be touched
+      continue;
+    }
+    auto kept = ReadKeptLevel(files_, folder_, SlotBase(slot));
+    if (!kept) {
+      if (refused.empty() && kept.error().message.rfind("no level was kept", 0) != 0) refused = kept.error().message;
+      continue;
+    }
+    services::FileInfo file;
+    files_.LinkInfo(folder_ / (SlotBase(slot) + ".lvl"), file);
+    waiting.push_back({slot, std::move(*lock), std::move(*kept), file.modified});
+  }
+  if (waiting.empty()) {
+    if (!refused.empty()) return Fail(Error{refused});
+    if (running)
+      return Fail(Error{"the only levels kept in " + folder_.string() + " are those of editors still running"});
+    return Fail(Error{"no level was kept in " + folder_.string()});
+  }
+  // The newest; of two kept at one moment, the lower slot.
+  auto newest = waiting.begin();
+  for (auto it = waiting.begin(); it != waiting.end(); ++it)
+    if (it->modified > newest->modified) newest = it;
+  Resumed resumed{std::move(newest->level), SlotBase(newest->slot), {}};
+  if (waiting.size() > 1) {
+    resumed.note = "resumed the newest of " + std::to_string(waiting.size()) + " kept levels, " +
+                   (folder_ / (resumed.base + ".lvl")).string() + "; the other" +
+                   (waiting.size() > 2 ? "s are" : " is") + " still there:";
+    for (const Waiting& other : waiting)
+      if (other.slot != newest->slot) resumed.note += " " + (folder_ / (SlotBase(other.slot) + ".lvl")).string();
+  }
+  lock_ = std::move(newest->lock);
+  slot_ = newest->slot;
+  slotKept_ = true;
+  return resumed;
+}
+
+platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const fs::path& folder,
+                                             const std::string& base) {
   using platform::Error;
   using platform::Fail;
   if (folder.empty()) return Fail(Error{"no level was kept: " + NoStateFolderReason()});
@@ -236,8 +367,8 @@ platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const 
   if (files.LinkInfo(folder, info) == ENOENT) return Fail(Error{"no level was kept in " + folder.string()});
   if (std::string unsafe = PrivateFolderProblem(files, folder); !unsafe.empty())
     return Fail(Error{folder.string() + ": " + unsafe + "; the kept level is not read from it"});
-  TidyKeptFolder(files, folder);
-  auto kept = level::LoadLevelPair(files, folder, KeptBase,
+  TidyKeptFolder(files, folder, base);
+  auto kept = level::LoadLevelPair(files, folder, base,
                                    {level::CreatureFile::Optional, std::nullopt, services::Links::DoNotFollow});
   if (kept) return std::move(*kept);
   const level::PairRefusal& refusal = kept.error();
@@ -249,10 +380,10 @@ platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const 
 }
 
 platform::Result<level::History> ReadKeptHistory(services::FileSystem& files, const fs::path& folder,
-                                                 const level::Level& kept) {
+                                                 const level::Level& kept, const std::string& base) {
   using platform::Error;
   using platform::Fail;
-  const fs::path path = folder / KeptHistory;
+  const fs::path path = folder / (base + ".undo");
   // Larger than any history the editor writes: anything longer is not one.
   constexpr size_t Limit = 2 * level::History::MemoryBudget;
   auto bytes = services::ReadWholeFile(files, path, Limit, services::Excess::Refuse, services::Links::DoNotFollow);

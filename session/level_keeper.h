@@ -26,6 +26,21 @@ inline constexpr const char* KeptBase = "level";
 // The undo history kept beside it, written with it.
 inline constexpr const char* KeptHistory = "level.undo";
 
+// Each running editor keeps its level in a slot of its own, held by a lock
+// on the slot's lock file for the life of the process. Slot 1 is "level"
+// (level.lvl, level.cre, level.undo, level.lock), slot N "level-N".
+inline constexpr int MostSlots = 64;
+std::string SlotBase(int slot);
+
+// A kept level taken back by LevelKeeper::Resume.
+struct Resumed {
+  level::Level level;
+  std::string base;  // its slot's base name, for ReadKeptHistory
+  // When other kept levels were waiting too: one line saying which one this
+  // is and where the others are; empty otherwise.
+  std::string note;
+};
+
 // How often the level is looked at, and how long it must stay unchanged
 // before it is written (so a drag is written once, when it is over).
 constexpr int64_t LookInterval = 250'000;  // microseconds
@@ -57,6 +72,12 @@ class LevelKeeper {
   LevelKeeper(const LevelKeeper&) = delete;
   LevelKeeper& operator=(const LevelKeeper&) = delete;
 
+  // Before Watch, for --resume: among the kept levels whose slot no running
+  // editor holds, the newest complete one, whose slot this keeper holds
+  // from now on (so that its level is replaced only by this run's); or one
+  // line saying why there is none.
+  platform::Result<Resumed> Resume();
+
   // The level to keep from now on, and its history, which is written each
   // time the level is. What it holds now counts as kept, so a run that
   // changes nothing never replaces a level kept by an earlier one.
@@ -72,25 +93,35 @@ class LevelKeeper {
   void FinishWriting();
 
   const std::filesystem::path& folder() const { return folder_; }
+  // The slot this run keeps its level in; 0 until it holds one.
+  int slot() const { return slot_; }
   // How many times the level was written.
   int writes() const { return writes_; }
 
  private:
   // What is written: the level and, when there is one, its history,
-  // encoded in the caller's thread, where the editor changes it.
+  // encoded in the caller's thread, where the editor changes it, under the
+  // names of this run's slot.
   struct Job {
     level::Level level;
     std::optional<std::vector<uint8_t>> history;
+    std::string base;
   };
   Job JobOf(const level::Level& level) const;
+  // In the caller's thread: the folder made and checked, a slot held; an
+  // empty string, or what is wrong.
+  std::string Prepare();
   // The file work of a write, in either thread: what went wrong, or "".
   std::string WriteProblem(const Job& job);
   // The outcome of a write, in the caller's thread.
   void Settle(const level::Level& level, const std::string& problem);
-  void Write(const level::Level& level) { Settle(level, WriteProblem(JobOf(level))); }
+  void Write(const level::Level& level);
   void WriteInBackground(const level::Level& level);
   void Collect(bool wait);
   void Writer();
+  // Holds the lowest slot no running editor holds, unless one is held
+  // already: an empty string, or what is wrong.
+  std::string HoldSlot();
 
   std::filesystem::path folder_;
   services::FileSystem& files_;
@@ -120,17 +151,23 @@ class LevelKeeper {
   std::optional<Outcome> written_;  // finished, not yet taken in
   bool inFlight_ = false;           // given and not yet taken in
   bool stop_ = false;
+  int slot_ = 0;
+  services::FileLock lock_;  // of slot_
+  bool slotKept_ = false;    // this run has written its slot
 };
 
-// The kept level read back and checked whole (the grid, and the creatures
-// when their file is there), or one line saying why there is none.
-platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const std::filesystem::path& folder);
+// The kept level of one slot read back and checked whole (the grid, and the
+// creatures when their file is there), or one line saying why there is
+// none. What a cut-off write left in that slot is taken away first: the
+// caller holds the slot, or knows that no editor runs.
+platform::Result<level::Level> ReadKeptLevel(services::FileSystem& files, const std::filesystem::path& folder,
+                                             const std::string& base = KeptBase);
 
 // The kept history, checked whole, leading to `kept`: what changed after it
 // was last written (a drag cut off by a crash) is one more step. No history
 // file is a history of no steps; a damaged or foreign one is one line
 // saying what is wrong with it, and costs the history only.
 platform::Result<level::History> ReadKeptHistory(services::FileSystem& files, const std::filesystem::path& folder,
-                                                 const level::Level& kept);
+                                                 const level::Level& kept, const std::string& base = KeptBase);
 
 }  // namespace session

@@ -647,6 +647,62 @@ TEST_F(PairOnDisk, TheKindOfANameFollowsLinks) {
   EXPECT_FALSE(services::IsFolder(posix_, folder_ / "gone"));
 }
 
+// A lock excludes every other open of its file, in this process too, until
+// it is released; a lock file is never reached through a link, and one
+// taken away and made again under a waiting taker is opened again.
+TEST_F(PairOnDisk, ALockIsHeldByOneOpenOfItsFileAtATime) {
+  const fs::path path = folder_ / "a.lock";
+  auto first = services::TakeLock(posix_, path);
+  ASSERT_TRUE(first) << first.error().reason;
+  EXPECT_TRUE(first->held());
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  auto second = services::TakeLock(posix_, path);
+  ASSERT_TRUE(second) << second.error().reason;
+  EXPECT_FALSE(second->held());
+  first->Release();
+  auto third = services::TakeLock(posix_, path);
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(third->held());
+
+  // Moved, the lock goes with it; destroyed, it is given back.
+  {
+    services::FileLock moved = std::move(*third);
+    EXPECT_FALSE(third->held());
+    EXPECT_FALSE(services::TakeLock(posix_, path)->held());
+  }
+  EXPECT_TRUE(services::TakeLock(posix_, path)->held());
+
+  Write(folder_ / "notes", Bytes{1, 2});
+  fs::create_symlink(folder_ / "notes", folder_ / "link.lock");
+  const auto linked = services::TakeLock(posix_, folder_ / "link.lock");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().reason, "it is a symbolic link");
+  EXPECT_EQ(Read(folder_ / "notes"), (Bytes{1, 2}));
+  fs::create_directory(folder_ / "dir.lock");
+  EXPECT_FALSE(services::TakeLock(posix_, folder_ / "dir.lock"));
+}
+
+// The holder takes its lock file away between the taker's open and its
+// lock: the taker must not count the orphan file as the lock of the name.
+TEST_F(PairOnDisk, ALockFileTakenAwayUnderATakerIsOpenedAgain) {
+  class RemovedBeforeLock : public services::PosixFileSystem {
+   public:
+    int Lock(int fd) override {
+      if (times++ == 0) std::filesystem::remove(path);
+      return PosixFileSystem::Lock(fd);
+    }
+    fs::path path;
+    int times = 0;
+  } files;
+  files.path = folder_ / "a.lock";
+  auto lock = services::TakeLock(files, files.path);
+  ASSERT_TRUE(lock) << lock.error().reason;
+  EXPECT_TRUE(lock->held());
+  EXPECT_EQ(files.times, 2);
+  ASSERT_TRUE(fs::exists(files.path));
+  EXPECT_FALSE(services::TakeLock(posix_, files.path)->held()) << "the lock held is not that of the file of the name";
+}
+
 // The current folder first, then each data folder in turn; a file found
 // nowhere is named in the current folder.
 TEST_F(PairOnDisk, DataFilesAreFoundInTheCurrentFolderFirst) {

@@ -1,8 +1,9 @@
 // The level kept in the state folder: when it is written (once a change has
 // settled, at once at the end, never for a level nobody touched), what a
 // folder that cannot be written does (one line, nothing else lost), how it
-// reads back, and the ending signals, which keep it and then end the
-// process as the signal would.
+// reads back, editors running at once (each keeps its own level, and
+// --resume takes the newest nobody holds), and the ending signals, which
+// keep it and then end the process as the signal would.
 #include "session/level_keeper.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -167,6 +170,7 @@ TEST_F(LevelKeeping, OnASlowDiskThePollsGoOnWhileTheLevelIsWritten) {
   EXPECT_EQ(keeper->writes(), 3);
   EXPECT_TRUE(KeptAsInMemory());
   EXPECT_EQ(ErrorLines(), 0);
+  keeper.reset();  // it holds its slot through `slow`, which ends here
 }
 
 TEST_F(LevelKeeping, ADragIsWrittenOnceWhenItIsOver) {
@@ -515,6 +519,198 @@ TEST_F(LevelKeeping, WhatACutOffWriteLeftIsTidiedAndTheOlderCompletePairPreferre
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".notes.tmp123456", "level.cre", "level.lvl"}));
   }
+}
+
+// Two editors at once, each with its own keeper (the locks of two opens of
+// one file exclude each other even in one process). Each keeps its level
+// in a slot of its own; --resume takes the newest no running editor holds,
+// and says which when more than one waits.
+TEST_F(LevelKeeping, EachRunningEditorKeepsItsOwnLevelAndResumeTakesTheNewestNobodyHolds) {
+  const auto keeperOf = [this](std::ostringstream& said) {
+    return std::make_unique<LevelKeeper>(
+        folder, posix, [this] { return now; }, said);
+  };
+  const auto kept = [this](const std::string& base) { return session::ReadKeptLevel(posix, folder, base).value(); };
+  const auto age = [this](const std::string& base, int seconds) {
+    for (const char* ending : {".lvl", ".cre"})
+      fs::last_write_time(folder / (base + ending), fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+  };
+  std::ostringstream saidB, saidC, saidD, saidE;
+
+  // A paints and is kept first, in the names a single editor has always used.
+  Keeper().Watch(level);
+  GiveLevel();
+  keeper->KeepNow();
+  EXPECT_EQ(keeper->slot(), 1);
+  // B runs beside it: one cell, no MOMBAK, kept in a slot of its own.
+  level::Level levelB;
+  auto b = keeperOf(saidB);
+  b->Watch(levelB);
+  levelB.field.At(3, 3) = 2;
+  b->KeepNow();
+  EXPECT_EQ(b->slot(), 2);
+  level.field.At(7, 7) = 9;
+  keeper->KeepNow();
+  levelB.field.At(4, 4) = 2;
+  b->KeepNow();
+  EXPECT_EQ(kept("level"), level) << "B's write replaced A's level";
+  EXPECT_EQ(kept("level-2"), levelB);
+  EXPECT_TRUE(fs::exists(folder / "level.lock"));
+  EXPECT_TRUE(fs::exists(folder / "level-2.lock"));
+
+  // While both run, a --resume finds nothing of its own to take.
+  std::ostringstream saidX;
+  auto x = keeperOf(saidX);
+  const auto none = x->Resume();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "the only levels kept in " + folder.string() + " are those of editors still running");
+  EXPECT_EQ(x->slot(), 0);
+  x.reset();
+
+  // A dies (kill -9: its lock goes with the process) mid-write, B is still
+  // at work with a write of its own under way: C resumes A's level, the one
+  // waiting, tidies A's leftovers and not B's, and says nothing more.
+  WriteBytes(folder / ".level.lvl.tmpa1b2c3", Bytes(level::LevelFileBytes, 5));
+  WriteBytes(folder / ".level-2.lvl.tmpd4e5f6", Bytes(level::LevelFileBytes, 6));
+  const level::Level levelA = level;
+  keeper.reset();
+  auto c = keeperOf(saidC);
+  auto resumed = c->Resume();
+  ASSERT_TRUE(resumed) << resumed.error().message;
+  EXPECT_EQ(resumed->level, levelA);
+  EXPECT_EQ(resumed->base, "level");
+  EXPECT_EQ(resumed->note, "");
+  EXPECT_EQ(c->slot(), 1);
+  EXPECT_FALSE(fs::exists(folder / ".level.lvl.tmpa1b2c3"));
+  EXPECT_TRUE(fs::exists(folder / ".level-2.lvl.tmpd4e5f6")) << "a running editor's write was taken away";
+  fs::remove(folder / ".level-2.lvl.tmpd4e5f6");
+  // C's changes go to the slot it took, never to B's.
+  level::Level levelC = resumed->level;
+  c->Watch(levelC);
+  levelC.field.At(9, 9) = 11;
+  c->KeepNow();
+  EXPECT_EQ(kept("level"), levelC);
+  EXPECT_EQ(kept("level-2"), levelB);
+
+  // Both end; B's level is the newer. D takes it and names the other; E,
+  // run beside D, takes the one left.
+  b.reset();
+  c.reset();
+  age("level", 60);
+  age("level-2", 30);
+  auto d = keeperOf(saidD);
+  resumed = d->Resume();
+  ASSERT_TRUE(resumed) << resumed.error().message;
+  EXPECT_EQ(resumed->level, levelB);
+  EXPECT_EQ(d->slot(), 2);
+  EXPECT_EQ(resumed->note, "resumed the newest of 2 kept levels, " + (folder / "level-2.lvl").string() +
+                               "; the other is still there: " + (folder / "level.lvl").string());
+  auto e = keeperOf(saidE);
+  resumed = e->Resume();
+  ASSERT_TRUE(resumed) << resumed.error().message;
+  EXPECT_EQ(resumed->level, levelC);
+  EXPECT_EQ(resumed->note, "");
+  EXPECT_EQ(e->slot(), 1);
+  EXPECT_TRUE(saidB.str().empty() && saidC.str().empty() && saidD.str().empty() && saidE.str().empty());
+}
+
+// Without --resume a run holds no slot until it has something to keep, and
+// then the lowest one no running editor holds: a dead run's level waits
+// there until that first change, as it always has.
+TEST_F(LevelKeeping, ANewRunTakesTheLowestFreeSlotAtItsFirstChange) {
+  fs::create_directories(folder);
+  ::chmod(folder.c_str(), 0700);
+  const Bytes dead(level::LevelFileBytes, 7);
+  WriteBytes(folder / "level.lvl", dead);
+  WriteBytes(folder / "level-3.lvl", dead);  // of a run that had two beside it
+  std::ostringstream saidB;
+  LevelKeeper b(
+      folder, posix, [this] { return now; }, saidB);
+  level::Level levelB;
+  b.Watch(levelB);
+  Keeper().Watch(level);
+  EXPECT_EQ(keeper->slot(), 0);
+  EXPECT_EQ(b.slot(), 0);
+  levelB.field.At(3, 3) = 2;
+  b.KeepNow();
+  EXPECT_EQ(b.slot(), 1);
+  GiveLevel();
+  keeper->KeepNow();
+  EXPECT_EQ(keeper->slot(), 2);
+  EXPECT_EQ(session::ReadKeptLevel(posix, folder, "level-2").value(), level);
+  EXPECT_EQ(ReadBytes(folder / "level-3.lvl"), dead);
+  // Names of no slot are not kept levels.
+  WriteBytes(folder / "level-03.lvl", dead);
+  WriteBytes(folder / "level-1.lvl", dead);
+  WriteBytes(folder / "level-x.lvl", dead);
+  keeper.reset();
+  LevelKeeper c(
+      folder, posix, [this] { return now; }, saidB);
+  fs::last_write_time(folder / "level-3.lvl", fs::file_time_type::clock::now() - std::chrono::seconds(60));
+  const auto resumed = c.Resume();
+  ASSERT_TRUE(resumed) << resumed.error().message;
+  EXPECT_EQ(resumed->level, level);
+  EXPECT_EQ(resumed->note, "resumed the newest of 2 kept levels, " + (folder / "level-2.lvl").string() +
+                               "; the other is still there: " + (folder / "level-3.lvl").string());
+}
+
+// Many editors started at once, each a process of its own, all keeping
+// their levels while the others run: every level is kept, each in a slot
+// of its own, none replaced.
+TEST_F(LevelKeeping, ManyEditorsAtOnceEachKeepTheirOwnLevel) {
+  constexpr int Editors = 8;
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int n = 0; n < Editors; ++n) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      ::close(go[1]);
+      std::ostringstream said;
+      services::PosixFileSystem files;
+      level::Level mine;
+      LevelKeeper own(
+          folder, files, [] { return int64_t{0}; }, said);
+      own.Watch(mine);
+      mine.field.At(2 + n, 2) = 1;
+      own.KeepNow();
+      const char done = own.writes() == 1 && said.str().empty() ? 'y' : 'n';
+      ssize_t written = ::write(ready[1], &done, 1);
+      char wait;
+      written += ::read(go[0], &wait, 1);  // until the test has seen them all
+      ::_exit(written >= 1 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  std::string reports;
+  char report;
+  while (reports.size() < Editors && ::read(ready[0], &report, 1) == 1) reports += report;
+  ::close(ready[0]);
+  // All still run, each holding its slot: every slot holds one level of one.
+  std::vector<int> cells;
+  for (int slot = 1; slot <= Editors; ++slot) {
+    const auto read = session::ReadKeptLevel(posix, folder, session::SlotBase(slot));
+    ASSERT_TRUE(read) << read.error().message;
+    for (int c = 2; c < 2 + Editors; ++c)
+      if (read->field.At(c, 2) == 1) cells.push_back(c);
+  }
+  ::close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(reports, std::string(Editors, 'y'));
+  std::sort(cells.begin(), cells.end());
+  std::vector<int> every(Editors);
+  for (int n = 0; n < Editors; ++n) every[n] = 2 + n;
+  EXPECT_EQ(cells, every) << "a level was replaced or kept twice";
+  EXPECT_FALSE(fs::exists(folder / (session::SlotBase(Editors + 1) + ".lvl")));
 }
 
 TEST(StateFolder, FollowsXdgStateHomeThenHome) {

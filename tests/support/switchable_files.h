@@ -50,6 +50,7 @@ class SwitchableFiles : public services::FileSystem {
   int List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
     return target_->List(folder, names);
   }
+  int Lock(int fd) override { return target_->Lock(fd); }
 
  private:
   services::PosixFileSystem real_;

@@ -12,7 +12,7 @@
 
   tree_checks.py file-calls ROOT
       Fails when a C++ file outside the file layer (services/file_system.h
-      and .cpp) reaches files itself: open(2), fopen, mkdir, opendir, a file
+      and .cpp) reaches files itself: open(2), fopen, mkdir, opendir, flock, a file
       stream, or a function of std::filesystem (or its alias fs::) that
       looks at or changes the disk. Path arithmetic is allowed. The tests,
       the benchmarks, the fuzz targets and tools/ (which makes the data
@@ -119,7 +119,7 @@ DISK_FUNCTIONS = (
     "directory_iterator|recursive_directory_iterator|current_path|temp_directory_path"
 )
 FILE_CALL = re.compile(
-    r"(::open\s*\(|\bfopen\s*\(|\bmkdir\s*\(|\bopendir\s*\(|\bstd::[io]?fstream\b|"
+    r"(::open\s*\(|\bfopen\s*\(|\bmkdir\s*\(|\bopendir\s*\(|\bflock\s*\(|\bstd::[io]?fstream\b|"
     r"\b(?:std::filesystem|fs)::(?:" + DISK_FUNCTIONS + r")\b)"
 )
 FILE_LAYER = ("services/file_system.h", "services/file_system.cpp")

@@ -68,7 +68,7 @@ def file_calls():
     with tempfile.TemporaryDirectory() as root:
         # Allowed: the file layer itself, path arithmetic, names that only
         # look alike, a call in a comment, and the folders not held to it.
-        write(root, "services/file_system.cpp", "int fd = ::open(p, 0);\n::mkdir(p, 0700);\n")
+        write(root, "services/file_system.cpp", "int fd = ::open(p, 0);\n::mkdir(p, 0700);\n::flock(fd, 2);\n")
         write(root, "editor/a.cpp", "fs::path p = std::filesystem::path(a) / b;\nauto n = p.filename();\n"
               "// std::filesystem::exists(p) was here\nint Reopen(int);\nbool existsHere;\n")
         write(root, "tests/b_test.cpp", "std::ofstream out(p);\nfs::remove_all(p);\n")
@@ -78,14 +78,14 @@ def file_calls():
 
         write(root, "mbklevel/d.cpp", "\nFILE* f = std::fopen(p, \"wb\");\n")
         write(root, "platform/e.cpp", "if (std::filesystem::exists(here, ec)) return;\n")
-        write(root, "session/f.cpp", "fs::create_directories(p, ec);\n\n\n::mkdir(p, 0700);\n")
+        write(root, "session/f.cpp", "fs::create_directories(p, ec);\n\n\n::mkdir(p, 0700);\n::flock(fd, LOCK_EX);\n")
         write(root, "services/g.cpp", "int fd = ::open(path.c_str(), O_RDWR);\n")
         write(root, "platform/headless/h.cpp", "std::ofstream file(path, std::ios::binary);\n")
         stray = run("file-calls", root)
         expect("stray file calls fail the check", stray.returncode == 1, stray)
         named = sorted(line.split(": ")[0] for line in stray.stdout.splitlines())
         wanted = ["mbklevel/d.cpp:2", "platform/e.cpp:1", "platform/headless/h.cpp:1", "services/g.cpp:1",
-                  "session/f.cpp:1", "session/f.cpp:4"]
+                  "session/f.cpp:1", "session/f.cpp:4", "session/f.cpp:5"]
         expect(f"the faults are {wanted}, got {named}", named == wanted, stray)
 
 

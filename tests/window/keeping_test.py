@@ -7,6 +7,9 @@ and `mbkedit --resume` must start with it: saved from there, the files are
 the level painted. A state folder that cannot be written costs one line on
 standard error and nothing else. The undo history comes back with the level:
 three strokes, SIGKILL, `--resume`, and three Ctrl+Z give the empty grid.
+Two editors at once keep two levels: the one killed comes back, not the
+one of the editor still running, and a `--resume` with both waiting takes
+the newest and says where the other is.
 
 usage: keeping_test.py PROGRAM CLOSER
 """
@@ -132,6 +135,54 @@ def undo_after_kill(display):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def two_editors(display):
+    """A paints, B beside it paints a stroke; A is killed: --resume gives A's level."""
+    work = tempfile.mkdtemp(prefix="mbkkeep.")
+    try:
+        state = os.path.join(work, "state")
+        folders = {}
+        for name in ("a", "b", "d"):
+            folders[name] = os.path.join(work, name)
+            os.makedirs(folders[name])
+        a = drive.Editor(PROGRAM, display, folders["a"], state)
+        b = None
+        try:
+            drive.paint_level(a)
+            time.sleep(3)  # past the time a change is kept after
+            b = drive.Editor(PROGRAM, display, folders["b"], state)
+            b.drag_row(4, 3, 5)
+            time.sleep(3)
+            a.end(drive.signal.SIGKILL)
+            # B still runs: A's level is the only one waiting.
+            if resumed_level(display, work, state) != drive.level_bytes():
+                raise drive.DriveFailure("the resumed level is not the one of the editor killed")
+            # A signal, not a key: the keys go to whichever window has the focus.
+            if b.end(drive.signal.SIGTERM) != -drive.signal.SIGTERM:
+                raise drive.DriveFailure("B ended with status %d" % b.proc.returncode)
+        finally:
+            a.kill()
+            if b:
+                b.kill()
+        # Both wait now, B's the newer: it is taken (its stroke, not A's wall;
+        # without a MOMBAK it cannot be saved), and the line names A's.
+        d = drive.Editor(PROGRAM, display, folders["d"], state, "--resume")
+        try:
+            d.shot()
+            empty = d.cell(20, 15)
+            if any(d.cell(c, 4) == empty for c in (3, 4, 5)) or d.cell(3, 12) != empty:
+                raise drive.DriveFailure("the resumed level is not B's stroke")
+            d.end("q")
+        finally:
+            d.kill()
+        said = d.stderr_text().strip()
+        expected = "mbkedit: resumed the newest of 2 kept levels, %s; the other is still there: %s" % (
+            os.path.join(state, "mbkedit", "level-2.lvl"), os.path.join(state, "mbkedit", "level.lvl"))
+        if said != expected:
+            raise drive.DriveFailure("standard error was %r, not %r" % (said, expected))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     for tool in ("Xvfb", "xdotool", "import", "xdpyinfo"):
         if shutil.which(tool) is None:
@@ -156,6 +207,12 @@ def main():
             print("ok: three Ctrl+Z after a kill and --resume give the empty grid")
         except drive.DriveFailure as failure:
             print("FAIL: undo after a kill: %s" % failure)
+            failures += 1
+        try:
+            two_editors(display)
+            print("ok: two editors keep two levels; the one killed comes back")
+        except drive.DriveFailure as failure:
+            print("FAIL: two editors: %s" % failure)
             failures += 1
         try:
             unwritable_state(display)
