@@ -838,7 +838,7 @@ try {
     const random = (n => () => (n = (n * 1103515245 + 12345) & 0x7fffffff) / 0x80000000)(20);
     const base = link.split('#')[0];
     let longest = 0, wrong = [];
-    for (let round = 0; round < 12; ++round) {
+    for (let round = 0; round < 200; ++round) {
       const count = round < 4 ? 15 : Math.floor(random() * 16);
       const lvl = Buffer.alloc(493);
       for (let i = 0; i < 493; ++i) lvl[i] = round % 3 === 0 ? Math.floor(random() * 21) : random() < 0.2 ? 1 + Math.floor(random() * 20) : 0;
