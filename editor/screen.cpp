@@ -90,13 +90,13 @@ void OutlineCreatureSelector(Editor& editor, int16_t type, int16_t colour) {
                            colour);
 }
 
-void RedrawScreen(Editor& editor) {
+void RedrawScreen(Editor& editor, Retrace retrace) {
   platform::Machine& machine = editor.machine;
   EditorState& state = editor.state;
   auto& screen = machine.display;
 
   services::MouseHide(machine);
-  services::WaitVerticalRetrace(machine);
+  if (retrace == Retrace::Wait) services::WaitVerticalRetrace(machine);
   services::FillRect(screen, 0, 0, 320, 200, 0);
   DrawGrid(editor);
 

@@ -19,8 +19,9 @@ void MoveInHistory(Editor& editor, HistoryMove move) {
   Level& level = editor.state.level;
   const bool moved = move == HistoryMove::Undo ? editor.history.Undo(level) : editor.history.Redo(level);
   if (!moved) return platform::Beep(editor.machine);
-  // Silent when it works: the screen shows what came back.
-  RedrawScreen(editor);
+  // Silent when it works: the screen shows what came back, in the next
+  // frame the host presents, not one later.
+  RedrawScreen(editor, Retrace::DoNotWait);
 }
 
 void RestartHistory(Editor& editor) { editor.history.Restart(editor.state.level); }
