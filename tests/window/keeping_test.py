@@ -202,24 +202,16 @@ def main():
             except drive.DriveFailure as failure:
                 print("FAIL: after %s: %s" % (how, failure))
                 failures += 1
-        try:
-            undo_after_kill(display)
-            print("ok: three Ctrl+Z after a kill and --resume give the empty grid")
-        except drive.DriveFailure as failure:
-            print("FAIL: undo after a kill: %s" % failure)
-            failures += 1
-        try:
-            two_editors(display)
-            print("ok: two editors keep two levels; the one killed comes back")
-        except drive.DriveFailure as failure:
-            print("FAIL: two editors: %s" % failure)
-            failures += 1
-        try:
-            unwritable_state(display)
-            print("ok: a state folder that is a file costs one line")
-        except drive.DriveFailure as failure:
-            print("FAIL: unwritable state folder: %s" % failure)
-            failures += 1
+        for check, what, told in [
+                (undo_after_kill, "undo after a kill", "three Ctrl+Z after a kill and --resume give the empty grid"),
+                (two_editors, "two editors", "two editors keep two levels; the one killed comes back"),
+                (unwritable_state, "unwritable state folder", "a state folder that is a file costs one line")]:
+            try:
+                check(display)
+                print("ok: %s" % told)
+            except drive.DriveFailure as failure:
+                print("FAIL: %s: %s" % (what, failure))
+                failures += 1
     finally:
         drive.stop_xvfb(xvfb)
     return 1 if failures else 0
