@@ -2,8 +2,9 @@
 // The editor's web page, measured in headless Chromium on 127.0.0.1:
 // - transfer: the program's three files (.js, .wasm, .data) gzipped at -9,
 //   as a server that compresses would send them;
-// - first frame: from navigation to the first picture on the canvas, over
-//   cold starts (each a new browser on a new profile: no cache of any kind);
+// - first frame: from navigation to the first present on the canvas, and
+//   to the first that is not all black (the editor's screen), over cold
+//   starts (each a new browser on a new profile: no cache of any kind);
 // - idle: the main thread's busy time over 10 s of the editor waiting;
 // - pointer: the same while the pointer moves over the canvas, 60 moves a
 //   second for 5 s, beside the same moves over an empty page;
@@ -64,17 +65,34 @@ async function launch() {
 
 try {
   // ---- first frame, cold ----
-  const firsts = [];
+  // The first present, and the first that shows something: a page that
+  // presents an empty (black) screen first shows the editor only later.
+  const firsts = [], pictures = [];
   for (let i = 0; i < coldStarts; ++i) {
     const {browser, page} = await launch();
+    await page.evaluateOnNewDocument(() => {
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function(image, ...rest) {
+        const at = performance.now();
+        put.call(this, image, ...rest);
+        if (window.benchPictureAt !== undefined || this.canvas.id !== 'screen') return;
+        const d = image.data;
+        for (let k = 0; k < d.length; k += 4)
+          if (d[k] | d[k + 1] | d[k + 2]) { window.benchPictureAt = at; break; }
+      };
+    });
     await page.goto(url);
-    await page.waitForFunction(() => window.mbkFirstFrameAt !== undefined, {timeout: 15000});
+    await page.waitForFunction(() => window.benchPictureAt !== undefined, {timeout: 15000});
     firsts.push(await page.evaluate(() => window.mbkFirstFrameAt));
+    pictures.push(await page.evaluate(() => window.benchPictureAt));
     await browser.close();
   }
-  if (coldStarts > 0)
+  if (coldStarts > 0) {
     console.log(`first frame after navigation, ${coldStarts} cold starts: median ${ms(median(firsts))}, ` +
                 `all ${firsts.map(v => v.toFixed(0)).join(' ')} ms`);
+    console.log(`first frame that shows the editor: median ${ms(median(pictures))}, ` +
+                `all ${pictures.map(v => v.toFixed(0)).join(' ')} ms`);
+  }
 
   // ---- idle ----
   const {browser, page} = await launch();

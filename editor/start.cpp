@@ -3,7 +3,7 @@
 // any window shows.
 #include "editor/start.h"
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 
 #include "editor/commands.h"
@@ -17,7 +17,9 @@ namespace editor {
 namespace {
 
 [[noreturn]] void StopAtStartUp(const std::string& line) {
-  std::cerr << "mbkedit: " << line << "\n";
+  // Through stdio, not iostreams: the streams would bring the locale's
+  // facets into every program: a third of the page's code.
+  std::fprintf(stderr, "mbkedit: %s\n", line.c_str());
   throw platform::ProgramExit{1};
 }
 

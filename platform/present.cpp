@@ -174,12 +174,36 @@ int FitScale(int areaWidth, int areaHeight, int width, int height) {
   return std::max(1, std::min(areaWidth / width, areaHeight / height));
 }
 
+namespace {
+
+// Whether two blocks of bytes are the same. The page's C library compares
+// a byte at a time, and a host looks for a change of the whole screen on
+// every pass that it polls: there, eight bytes at a time.
+bool SameBytes(const uint8_t* a, const uint8_t* b, size_t size) {
+#if defined(__EMSCRIPTEN__)
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < size; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+#else
+  return std::memcmp(a, b, size) == 0;
+#endif
+}
+
+}  // namespace
+
 bool ShownScreen::Differs(const Machine& machine) const {
   if (machine.mode != mode_) return true;
   if (machine.mode == VideoMode::Text)
     return machine.text.Cells() != text_ || machine.text.cursorRow != cursorRow_ ||
            machine.text.cursorColumn != cursorColumn_ || machine.text.cursorVisible != cursorVisible_;
-  return machine.palette != palette_ || std::memcmp(machine.display.data(), display_.data(), VisibleBytes) != 0;
+  return machine.palette != palette_ || !SameBytes(machine.display.data(), display_.data(), VisibleBytes);
 }
 
 void ShownScreen::Remember(const Machine& machine, bool cursorOn) {

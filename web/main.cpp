@@ -104,6 +104,17 @@ void TakeAskedLevel(editor::Editor& editor) {
     mbk_taken(1, loaded ? "" : level::Describe(loaded.error()).c_str());
   }
 }
+
+// The editor's passes, in a function of their own: called from inside the
+// try of main, each pass would go through the runtime's exception wrapper,
+// a call out to the page and back in.
+[[noreturn]] void RunEditor(editor::Editor& editor) {
+  for (;;) {
+    TakeAskedLevel(editor);
+    editor::RunEventPass(editor);
+  }
+}
+
 }  // namespace
 
 // The files of the level in the editor now (0 the level, 1 its creatures),
@@ -209,10 +220,7 @@ int main() {
       editor::Editor editor(machine, files);
       running = &editor;
       editor::StartUp(editor);
-      for (;;) {
-        TakeAskedLevel(editor);
-        editor::RunEventPass(editor);
-      }
+      RunEditor(editor);
     } catch (const platform::ProgramExit& exit) {
       running = nullptr;
       status = exit.status;

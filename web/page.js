@@ -7,6 +7,7 @@
   const LevelFolder = '/levels';
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
+  const side = document.getElementById('side');
   const levels = document.getElementById('levels');
   const status = document.getElementById('status');
   let lastError = '';
@@ -664,8 +665,10 @@
       if (window.mbkFirstFrameAt === undefined) {
         window.mbkFirstFrameAt = performance.now();
         // The first frame is drawn: now the folder, in a turn of its own,
-        // and a level of the address's link.
+        // and a level of the address's link; the panel's text once the
+        // display frame of the canvas is on its way.
         setTimeout(() => fill().then(offerKeptLevel).then(openLink), 0);
+        requestAnimationFrame(() => setTimeout(() => side.classList.remove('waiting'), 0));
       }
       window.mbkPresents = (window.mbkPresents || 0) + 1;
     },
@@ -682,6 +685,21 @@
       document.getElementById('ended').classList.add('shown');
       document.getElementById('restart').focus();
       window.mbkExitStatus = code;
+    },
+    // The module compiled from the head of the page; when that failed (a
+    // server that does not name it application/wasm), the bytes compiled.
+    instantiateWasm: (imports, receive) => {
+      const bytes = () => fetch('mbkedit.wasm', {credentials: 'same-origin'}).then(response => {
+        if (!response.ok) throw new Error('mbkedit.wasm: ' + response.status + ' ' + response.statusText);
+        return response.arrayBuffer();
+      }).then(code => WebAssembly.compile(code));
+      (window.mbkCompiled || Promise.reject(new Error('not compiled yet'))).catch(bytes)
+          .then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+          .catch(error => {
+            // Opened from disk, the page has said why already.
+            if (location.protocol !== 'file:') Module.mbkEnded(1, 'its program could not be loaded (' + error + ')');
+          });
+      return {};
     },
     // The level folder, empty until the storage fills it.
     preInit: () => { Module.FS.mkdir(LevelFolder); },

@@ -62,6 +62,41 @@ EM_JS(void, mbk_present, (const char* selector, const uint32_t* pixels, int widt
   if (Module.mbkPresented) Module.mbkPresented();
 });
 
+// The pointer's moves over the whole page (so that a drag that leaves the
+// canvas still ends), by a listener of the page's own: each move only
+// queues its place in canvas pixels and ends the program's wait, and the
+// program takes the queue in order when it next runs. A move costs the page
+// no call into the program and no copy of the event.
+EM_JS(void, mbk_follow_pointer, (const char* selector), {
+  const canvas = document.querySelector(UTF8ToString(selector));
+  const moves = Module.mbkMoves = [];
+  Module.mbkFollow = event => {
+    const r = canvas.getBoundingClientRect();
+    // A program that takes no turn for long keeps the newest moves.
+    if (moves.length >= 4096) moves.splice(0, 2);
+    moves.push((event.clientX - r.left) * (r.width > 0 ? canvas.width / r.width : 1),
+               (event.clientY - r.top) * (r.height > 0 ? canvas.height / r.height : 1));
+    if (Module.mbkWake) Module.mbkWake();
+  };
+  window.addEventListener('mousemove', Module.mbkFollow, true);
+});
+
+EM_JS(void, mbk_unfollow_pointer, (), {
+  if (Module.mbkFollow) window.removeEventListener('mousemove', Module.mbkFollow, true);
+  Module.mbkFollow = null;
+});
+
+// Up to `most` queued moves into `out` (x, y in canvas pixels), oldest
+// first; returns how many.
+EM_JS(int, mbk_take_moves, (double* out, int most), {
+  const moves = Module.mbkMoves;
+  if (!moves || moves.length === 0) return 0;
+  const n = Math.min(moves.length, most * 2);
+  for (let i = 0; i < n; ++i) HEAPF64[(out >> 3) + i] = moves[i];
+  moves.splice(0, n);
+  return n / 2;
+});
+
 // Where the canvas is on the page and how many canvas pixels one page pixel
 // is: [left, top, canvas pixels per page pixel across, down].
 EM_JS(void, mbk_canvas_box, (const char* selector, double* box), {
@@ -100,12 +135,15 @@ WebHost::WebHost(std::string canvas) : canvas_(std::move(canvas)) {
   emscripten_set_keydown_callback(window, this, true, &WebHost::OnKey);
   emscripten_set_keyup_callback(window, this, true, &WebHost::OnKey);
   emscripten_set_mousedown_callback(canvas_.c_str(), this, true, &WebHost::OnMouse);
-  emscripten_set_mousemove_callback(window, this, true, &WebHost::OnMouse);
   emscripten_set_mouseup_callback(window, this, true, &WebHost::OnMouse);
   emscripten_set_blur_callback(window, this, true, &WebHost::OnBlur);
+  mbk_follow_pointer(canvas_.c_str());
 }
 
-WebHost::~WebHost() { emscripten_html5_remove_all_event_listeners(); }
+WebHost::~WebHost() {
+  emscripten_html5_remove_all_event_listeners();
+  mbk_unfollow_pointer();
+}
 
 int64_t WebHost::Micros() const { return static_cast<int64_t>((emscripten_get_now() - start_) * 1000.0); }
 
@@ -148,20 +186,32 @@ int WebHost::OnKey(int type, const EmscriptenKeyboardEvent* event, void* self) {
 void WebHost::MovePointer(double clientX, double clientY) {
   double box[4];
   mbk_canvas_box(canvas_.c_str(), box);
-  const MouseReading to = DriverPosition(machine_->mode, (clientX - box[0]) * box[2], (clientY - box[1]) * box[3]);
+  MoveTo((clientX - box[0]) * box[2], (clientY - box[1]) * box[3]);
+}
+
+void WebHost::MoveTo(double canvasX, double canvasY) {
+  const MouseReading to = DriverPosition(machine_->mode, canvasX, canvasY);
   const MouseReading now = machine_->mouse.Physical();
   if (now.x != to.x || now.y != to.y) machine_->mouse.Moved(to.x, to.y);
+}
+
+void WebHost::TakeMoves() {
+  double moves[2 * 64];
+  for (;;) {
+    const int count = mbk_take_moves(moves, 64);
+    if (count == 0) return;
+    if (machine_ == nullptr) continue;
+    for (int i = 0; i < count; ++i) MoveTo(moves[2 * i], moves[2 * i + 1]);
+    inputArrived_ = true;
+  }
 }
 
 int WebHost::OnMouse(int type, const EmscriptenMouseEvent* event, void* self) {
   auto& host = *static_cast<WebHost*>(self);
   if (host.machine_ == nullptr) return 0;
-  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-    // Moves over the rest of the page only matter while a drag goes on.
-    host.MovePointer(event->clientX, event->clientY);
-    host.Noticed();
-    return 0;
-  }
+  // The moves before the button, in their order: a drag starts and ends
+  // where the pointer was.
+  host.TakeMoves();
   uint16_t bit = 0;
   if (event->button == 0) bit = 1;
   if (event->button == 2) bit = 2;
@@ -231,6 +281,7 @@ void WebHost::Present(bool cursorOn) {
   else
     ConvertAndScale(machine.display, MapPalette(machine.palette, CanvasLayout), target, 1);
   mbk_present(canvas_.c_str(), pixels_.data(), width, height);
+  presented_ = true;
 }
 
 // ---- polling, frames and idling ----
@@ -238,6 +289,7 @@ void WebHost::Present(bool cursorOn) {
 void WebHost::Yield(int64_t micros, bool wakeable) {
   inputArrived_ = false;
   mbk_wait(static_cast<double>(micros) / 1000.0, wakeable ? 1 : 0);
+  TakeMoves();
   const int64_t now = Micros();
   nextYield_ = now + EventInterval;
   if (inputArrived_) {
@@ -286,6 +338,15 @@ void WebHost::Block(int64_t now) {
 void WebHost::WaitFrame(Machine& machine) {
   Attach(machine);
   int64_t now = Micros();
+  if (!presented_ && !startWaitSkipped_) {
+    // Nothing is on the canvas yet: the program's first picture is drawn
+    // at once and shown at the next poll (or the next wait), not an empty
+    // screen first and the picture a frame later.
+    startWaitSkipped_ = true;
+    frames_.CheckAtNextPoll();
+    settling_.Activity(now);
+    return;
+  }
   const int64_t frame = FrameOf(now);
   PresentIfChanged(now);
   UpdatePointer();

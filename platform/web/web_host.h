@@ -40,6 +40,10 @@ class WebHost : public Host {
   int64_t Micros() const;
   void Attach(Machine& machine);
   void MovePointer(double clientX, double clientY);
+  void MoveTo(double canvasX, double canvasY);
+  // The pointer's moves queued by the page since the last look, into the
+  // machine in their order.
+  void TakeMoves();
   void UpdatePointer();
   bool PresentIfChanged(int64_t now);
   void Present(bool cursorOn);
@@ -62,6 +66,8 @@ class WebHost : public Host {
   // What the canvas shows now and when it was presented.
   ShownFrames frames_;
   std::vector<uint32_t> pixels_;
+  bool presented_ = false;
+  bool startWaitSkipped_ = false;
 
   // The pointer.
   uint32_t seenMouseChanges_ = 0;
