@@ -2,70 +2,113 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
+#include <bit>
 
 namespace level {
 namespace {
 
 constexpr int16_t Item = 12, Berserk = 13, Jewel = 16, Teleporter = 17, FilterA = 19, FilterB = 20;
-constexpr int16_t Unvisited = -1;
 
-// The field with a ring of wall around it, so that a search needs no test
-// for the edges: cell (c, r) is element (r - 1) * PaddedWidth + (c - 1).
-constexpr int PaddedWidth = Columns + 2;
-constexpr int PaddedCells = PaddedWidth * (Rows + 2);
-constexpr std::array<int16_t, CellCount> PaddedOf = [] {
-  std::array<int16_t, CellCount> padded{};
-  for (int cell = 0; cell < CellCount; ++cell)
-    padded[cell] = static_cast<int16_t>((cell / Columns + 1) * PaddedWidth + cell % Columns + 1);
-  return padded;
-}();
-constexpr int Padded(int cell) { return PaddedOf[cell]; }
-constexpr uint8_t MombakPasses = 1, EnemiesPass = 2, IsTeleporter = 4;
+// The field as one word a row, column c in bit c - 2, with a row of
+// nothing above and below it so that a search needs no test for the
+// edges: row r is element r - 1. A search of a set of cells is then a few
+// operations a row, where a cell at a time is mostly mispredicted
+// branches on a random level.
+using RowBits = std::array<uint32_t, Rows + 2>;
+constexpr uint32_t FullRow = (uint32_t{1} << Columns) - 1;
 
-using Passes = std::array<uint8_t, PaddedCells>;
-using Labels = std::array<int16_t, PaddedCells>;
+// Bits set in a word, without the processor's instruction, which the
+// build does not assume.
+int CountBits(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
 
-bool IsPickUp(int16_t block) { return block == Item || block == Berserk || block == Jewel; }
+int CountBits(const RowBits& rows) {
+  int count = 0;
+  for (int r = 1; r <= Rows; r += 2) count += CountBits(rows[r] | uint64_t{rows[r + 1]} << 32);
+  return count;
+}
+
+// What a creature may walk on, row by row, with what a search needs to
+// fill a row's stretch of such cells in a few steps: open[k] holds the
+// cells whose next 2^k cells below are open too.
+struct Ground {
+  RowBits open{};
+  std::array<RowBits, 4> runs{};
+  void Prepare() {
+    for (int r = 1; r <= Rows; ++r) {
+      uint32_t run = open[r];
+      for (int k = 0, shift = 1; k < 4; ++k, shift *= 2) runs[k][r] = run = run & (run >> shift);
+    }
+  }
+  // The stretches of open cells of row r that hold a cell of seeds (a
+  // subset of them): upwards in one addition, whose carry runs to the top
+  // of each stretch from its lowest seed, then downwards by doubling.
+  uint32_t Fill(int r, uint32_t seeds) const {
+    const uint32_t open = this->open[r];
+    uint32_t fill = (((open + seeds) ^ open) | seeds) & open;
+    fill |= open & (fill >> 1);
+    fill |= runs[0][r] & (fill >> 2);
+    fill |= runs[1][r] & (fill >> 4);
+    fill |= runs[2][r] & (fill >> 8);
+    fill |= runs[3][r] & (fill >> 16);
+    return fill;
+  }
+};
+
+// Grows reach, from the cells in it wherever they stand, by every open
+// cell beside a cell in it and, once it holds a teleporter (when there are
+// two or more: a single one sends nowhere), by every teleporter. Rows are
+// swept down and up, each filled whole along its row, until a sweep adds
+// nothing.
+void Flood(const Ground& ground, const RowBits& teleporters, bool teleportersJoin, RowBits& reach) {
+  bool jumped = !teleportersJoin;
+  const auto grow = [&](int r) {
+    const uint32_t here = reach[r];
+    const uint32_t seeds = (here | here << 1 | here >> 1 | reach[r - 1] | reach[r + 1]) & ground.open[r];
+    reach[r] = here | ground.Fill(r, seeds);
+    return reach[r] != here;
+  };
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int r = 1; r <= Rows; ++r) grew |= grow(r);
+    for (int r = Rows - 1; r >= 1; --r) grew |= grow(r);
+    if (!jumped) {
+      uint32_t on = 0;
+      for (int r = 1; r <= Rows; ++r) on |= reach[r] & teleporters[r];
+      if (on != 0) {
+        jumped = true;
+        grew = true;
+        for (int r = 1; r <= Rows; ++r) reach[r] |= teleporters[r];
+      }
+    }
+  }
+}
+
+CellSet ToCellSet(const RowBits& rows) {
+  std::array<uint64_t, (CellCount + 63) / 64> words{};
+  for (int r = 0; r < Rows; ++r) {
+    const int at = r * Columns, word = at / 64, shift = at % 64;
+    words[word] |= uint64_t{rows[r + 1]} << shift;
+    if (shift + Columns > 64) words[word + 1] |= uint64_t{rows[r + 1]} >> (64 - shift);
+  }
+  CellSet set;
+  for (int w = static_cast<int>(words.size()) - 1; w >= 0; --w) {
+    set <<= 64;
+    set |= CellSet(words[w]);
+  }
+  return set;
+}
+
 bool IsFilter(int16_t block) { return block == FilterA || block == FilterB; }
 
 // A record that stands in the field as a creature; one that the table
 // could not hold (a type or cell out of range) is left out.
 bool Placed(const CreatureRecord& record) {
   return record.inUse && IsCreatureType(record.type) && InGrid(record.column, record.row);
-}
-
-// Labels with id every cell a creature whose bit is set in passes reaches
-// from the starts: the starts themselves, wherever they stand, then the
-// passable cells beside each reached cell and, from a teleporter, every
-// other teleporter (with two or more: a single one sends nowhere). Cells
-// already labelled are not entered again.
-void Flood(const Passes& passes, uint8_t bit, std::span<const int16_t> starts, const std::vector<int>& teleporters,
-           Labels& labels, int16_t id) {
-  std::array<int16_t, PaddedCells> queue;
-  int head = 0, tail = 0;
-  for (int16_t start : starts) {
-    labels[start] = id;
-    queue[tail++] = start;
-  }
-  bool jumped = teleporters.size() < 2;
-  const auto visit = [&](int n) {
-    if (labels[n] == Unvisited && (passes[n] & bit) != 0) {
-      labels[n] = id;
-      queue[tail++] = static_cast<int16_t>(n);
-    }
-  };
-  while (head < tail) {
-    const int at = queue[head++];
-    visit(at - 1);
-    visit(at + 1);
-    visit(at - PaddedWidth);
-    visit(at + PaddedWidth);
-    if (!jumped && (passes[at] & IsTeleporter) != 0) {
-      jumped = true;
-      for (int t : teleporters) visit(t);
-    }
-  }
 }
 
 Finding At(FindingKind kind, const CreatureRecord& record, int index) {
@@ -145,31 +188,34 @@ int Analysis::Count(Severity severity) const {
 Analysis Analyse(const Level& level) {
   Analysis analysis;
   const std::array<int16_t, CellCount>& cells = level.field.cells();
-  // What each block lets pass, looked up rather than tested: a search of
-  // random levels is mostly mispredicted branches.
-  static constexpr std::array<uint8_t, 256> BlockPasses = [] {
-    std::array<uint8_t, 256> passes{};
-    for (int block = 0; block <= HighestBlock; ++block)
-      passes[block] = static_cast<uint8_t>((Passable(static_cast<int16_t>(block), Mombak) ? MombakPasses : 0) |
-                                           (Passable(static_cast<int16_t>(block), Mombak + 1) ? EnemiesPass : 0) |
-                                           (block == Teleporter ? IsTeleporter : 0));
-    return passes;
+  // What each block is, as a bit of each of four bytes: MOMBAK walks on
+  // it, enemies do, a teleporter, a thing to pick up. A number that is no
+  // block is 21, which is nothing.
+  static constexpr std::array<uint32_t, BlockCount + 1> Kinds = [] {
+    std::array<uint32_t, BlockCount + 1> kinds{};
+    for (int16_t block = 0; block <= HighestBlock; ++block)
+      kinds[block] = (Passable(block, Mombak) ? 1u : 0u) | (Passable(block, Mombak + 1) ? 1u << 8 : 0u) |
+                     (block == Teleporter ? 1u << 16 : 0u) |
+                     (block == Item || block == Berserk || block == Jewel ? 1u << 24 : 0u);
+    return kinds;
   }();
-  Passes passes{};
-  std::vector<int> teleporters;  // padded
-  int lastTeleporter = 0;
-  for (int row = 0, i = 0; row < Rows; ++row) {
-    for (int column = 0; column < Columns; ++column, ++i) {
-      const int16_t block = cells[i];
-      const uint8_t bits = IsBlock(block) ? BlockPasses[block] : 0;
-      passes[(row + 1) * PaddedWidth + column + 1] = bits;
-      analysis.pickUps += IsPickUp(block);
-      if (bits & IsTeleporter) {
-        teleporters.push_back((row + 1) * PaddedWidth + column + 1);
-        lastTeleporter = i;
-      }
+  Ground mombakGround, enemyGround;
+  RowBits teleporters{}, pickUps{};
+  // Eight cells at a time, a byte of each kind.
+  for (int r = 0; r < Rows; ++r) {
+    const int16_t* row = &cells[r * Columns];
+    for (int c = 0; c < Columns; c += 8) {
+      uint32_t kinds = 0;
+      for (int k = 0; k < 8 && c + k < Columns; ++k)
+        kinds |= Kinds[std::min<uint16_t>(static_cast<uint16_t>(row[c + k]), BlockCount)] << k;
+      mombakGround.open[r + 1] |= (kinds & 0xFF) << c;
+      enemyGround.open[r + 1] |= (kinds >> 8 & 0xFF) << c;
+      teleporters[r + 1] |= (kinds >> 16 & 0xFF) << c;
+      pickUps[r + 1] |= (kinds >> 24) << c;
     }
   }
+  analysis.pickUps = CountBits(pickUps);
+  const int teleporterCount = CountBits(teleporters);
 
   const CreatureTable& table = level.creatures;
   const int count = std::clamp<int>(table.count, 0, MaxCreatures);
@@ -177,29 +223,21 @@ Analysis Analyse(const Level& level) {
   for (int i = 1; i <= count && mombak == 0; ++i)
     if (Placed(table.Record(i)) && table.Record(i).type == Mombak) mombak = i;
 
-  Labels reach;
-  reach.fill(Unvisited);
+  RowBits reach{};
   if (mombak != 0) {
     const CreatureRecord& him = table.Record(mombak);
-    const int16_t start = static_cast<int16_t>(Padded(CellIndex(him.column, him.row)));
-    Flood(passes, MombakPasses, std::span(&start, 1), teleporters, reach, 0);
+    reach[him.row - FirstRow + 1] = uint32_t{1} << (him.column - FirstColumn);
+    mombakGround.Prepare();
+    Flood(mombakGround, teleporters, teleporterCount >= 2, reach);
   }
-  // A word of 64 cells at a time: a bit at a time through the set's
-  // references costs more than the search.
-  for (int base = 0; base < CellCount; base += 64) {
-    uint64_t reached = 0, unreachable = 0;
-    for (int k = 0; k < 64 && base + k < CellCount; ++k) {
-      const int at = Padded(base + k);
-      const uint64_t in = reach[at] == 0 ? 1 : 0;
-      reached |= in << k;
-      unreachable |= ((in ^ 1) & static_cast<uint64_t>(passes[at] & MombakPasses)) << k;
-    }
-    analysis.reached |= CellSet(reached) << base;
-    analysis.unreachable |= CellSet(unreachable) << base;
-  }
-  analysis.reachableCells = static_cast<int>(analysis.reached.count());
+  RowBits unreachable{};
+  for (int r = 1; r <= Rows; ++r) unreachable[r] = mombakGround.open[r] & ~reach[r];
+  analysis.reached = ToCellSet(reach);
+  analysis.unreachable = ToCellSet(unreachable);
+  analysis.reachableCells = CountBits(reach);
 
   std::vector<Finding>& findings = analysis.findings;
+  findings.reserve(8);
   const auto add = [&](Finding finding) { findings.push_back(finding); };
 
   // Cannot be finished.
@@ -209,14 +247,16 @@ Analysis Analyse(const Level& level) {
   if (analysis.pickUps == 0) add({FindingKind::NothingToPickUp});
   // Without a MOMBAK nothing can be reached, which the first finding says.
   if (mombak != 0) {
-    for (int i = 0; i < CellCount; ++i) {
-      if (!IsPickUp(cells[i]) || analysis.reached.test(i)) continue;
-      Finding finding{FindingKind::UnreachablePickUp};
-      finding.column = static_cast<int16_t>(FirstColumn + i % Columns);
-      finding.row = static_cast<int16_t>(FirstRow + i / Columns);
-      finding.block = cells[i];
-      add(finding);
-      ++analysis.unreachablePickUps;
+    for (int r = 1; r <= Rows; ++r) {
+      for (uint32_t left = pickUps[r] & ~reach[r]; left != 0; left &= left - 1) {
+        const int c = std::countr_zero(left);
+        Finding finding{FindingKind::UnreachablePickUp};
+        finding.column = static_cast<int16_t>(FirstColumn + c);
+        finding.row = static_cast<int16_t>(FirstRow + r - 1);
+        finding.block = cells[(r - 1) * Columns + c];
+        add(finding);
+        ++analysis.unreachablePickUps;
+      }
     }
   }
 
@@ -248,48 +288,48 @@ Analysis Analyse(const Level& level) {
       break;
     }
   }
-  if (teleporters.size() == 1) {
+  if (teleporterCount == 1) {
     Finding finding{FindingKind::LoneTeleporter};
-    finding.column = static_cast<int16_t>(FirstColumn + lastTeleporter % Columns);
-    finding.row = static_cast<int16_t>(FirstRow + lastTeleporter / Columns);
+    for (int r = 1; r <= Rows; ++r) {
+      if (teleporters[r] == 0) continue;
+      finding.column = static_cast<int16_t>(FirstColumn + std::countr_zero(teleporters[r]));
+      finding.row = static_cast<int16_t>(FirstRow + r - 1);
+    }
     add(finding);
   }
 
-  // For the designer to know. Enemies move alike, so one search, back
-  // from every cell MOMBAK reaches that an enemy could stand on, finds the
-  // cells from which an enemy can reach him; an enemy can when its cell, or
-  // a cell it can step into, is one of them.
+  // For the designer to know. Enemies move alike, so one search, from
+  // every cell MOMBAK reaches that an enemy could stand on, finds the cells
+  // from which an enemy can reach him; an enemy can when its cell, or a
+  // cell it can step into, is one of them.
   if (mombak != 0) {
-    Labels towards;
+    RowBits towards{};
     bool searched = false;
     for (int i = 1; i <= count; ++i) {
       const CreatureRecord& record = table.Record(i);
       if (!Placed(record) || record.type == Mombak) continue;
       if (!searched) {
-        towards.fill(Unvisited);
-        std::array<int16_t, PaddedCells> starts;
-        int n = 0;
-        for (int at = 0; at < PaddedCells; ++at) {
-          starts[n] = static_cast<int16_t>(at);
-          n += reach[at] == 0 && (passes[at] & EnemiesPass) != 0;
-        }
-        Flood(passes, EnemiesPass, std::span(starts.data(), n), teleporters, towards, 0);
+        for (int r = 1; r <= Rows; ++r) towards[r] = reach[r] & enemyGround.open[r];
+        enemyGround.Prepare();
+        Flood(enemyGround, teleporters, teleporterCount >= 2, towards);
         searched = true;
       }
-      const int at = Padded(CellIndex(record.column, record.row));
-      // The ring around the field is never labelled.
-      const auto leads = [&](int n) { return towards[n] == 0; };
-      const bool reaches = reach[at] == 0 || leads(at) || leads(at - 1) || leads(at + 1) || leads(at - PaddedWidth) ||
-                           leads(at + PaddedWidth);
+      const int r = record.row - FirstRow + 1;
+      const uint32_t cell = uint32_t{1} << (record.column - FirstColumn);
+      // The cell itself and those beside it; the rows above and below the
+      // field are never reached.
+      const uint32_t beside = cell | cell << 1 | cell >> 1;
+      const bool reaches =
+          ((reach[r] & cell) | (towards[r] & beside) | (towards[r - 1] & cell) | (towards[r + 1] & cell)) != 0;
       if (!reaches) add(At(FindingKind::EnemyCannotReachMombak, record, i));
     }
   }
   Finding reachable{FindingKind::ReachableCells};
   reachable.count = analysis.reachableCells;
   add(reachable);
-  Finding pickUps{FindingKind::PickUps};
-  pickUps.count = analysis.pickUps;
-  add(pickUps);
+  Finding pickUpCount{FindingKind::PickUps};
+  pickUpCount.count = analysis.pickUps;
+  add(pickUpCount);
   return analysis;
 }
 
