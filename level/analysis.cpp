@@ -62,8 +62,10 @@ struct Ground {
 // Grows reach, from the cells in it wherever they stand, by every open
 // cell beside a cell in it and, once it holds a teleporter (when there are
 // two or more: a single one sends nowhere), by every teleporter. Rows are
-// swept down and up, each filled whole along its row, until a sweep adds
-// nothing.
+// swept down and up in turn, each filled whole along its row. A sweep
+// starts where the one before last changed a row, since the rows past it
+// have seen their neighbours as they are; a sweep that changes nothing
+// ends the search.
 void Flood(const Ground& ground, const RowBits& teleporters, bool teleportersJoin, RowBits& reach) {
   bool jumped = !teleportersJoin;
   const auto grow = [&](int r) {
@@ -72,19 +74,31 @@ void Flood(const Ground& ground, const RowBits& teleporters, bool teleportersJoi
     reach[r] = here | ground.Fill(r, seeds);
     return reach[r] != here;
   };
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int r = 1; r <= Rows; ++r) grew |= grow(r);
-    for (int r = Rows - 1; r >= 1; --r) grew |= grow(r);
+  // Rows above the first reached one and the one above it cannot change
+  // before a sweep down has passed them.
+  int first = 1;
+  while (first < Rows && reach[first] == 0) ++first;
+  int from = std::max(first - 1, 1);
+  for (bool down = true;; down = !down) {
+    int changed = 0;  // the last row the sweep changed
+    if (down) {
+      for (int r = from; r <= Rows; ++r) changed = grow(r) ? r : changed;
+    } else {
+      for (int r = from; r >= 1; --r) changed = grow(r) ? r : changed;
+    }
     if (!jumped) {
       uint32_t on = 0;
       for (int r = 1; r <= Rows; ++r) on |= reach[r] & teleporters[r];
       if (on != 0) {
         jumped = true;
-        grew = true;
         for (int r = 1; r <= Rows; ++r) reach[r] |= teleporters[r];
+        from = down ? Rows : 1;  // the next sweep passes every row
+        continue;
       }
     }
+    if (changed == 0) break;
+    from = down ? changed - 1 : changed + 1;
+    if (from < 1 || from > Rows) break;
   }
 }
 

@@ -254,8 +254,8 @@ TEST(Analysis, DrawnMazesAgreeWithASimpleSearch) {
       for (int c = FirstColumn; c <= LastColumn; ++c) level.field.At(c, r) = isWall(c, r) ? 1 : 0;
     return level;
   };
-  // Each level with the number of cells MOMBAK reaches: 0 for all that
-  // are not walls.
+  // Each level with the number of cells MOMBAK reaches: 0 for all those
+  // he may walk on.
   std::vector<std::tuple<std::string, Level, int>> levels;
   // Rows open end to end, joined at alternate ends.
   levels.emplace_back("RowsJoinedAtAlternateEnds",
@@ -286,6 +286,24 @@ TEST(Analysis, DrawnMazesAgreeWithASimpleSearch) {
   };
   levels.emplace_back("TeleportersInTheCorners", corners(true), 16);
   levels.emplace_back("ALoneTeleporterInACorner", corners(false), 4);
+  // MOMBAK's cell a teleporter walled in; the other one in the bottom row,
+  // open along it.
+  levels.emplace_back("ATeleporterIntoTheBottomRow",
+                      draw([](int c, int r) { return r != LastRow && !(c == FirstColumn && r == FirstRow); }),
+                      Columns + 1);
+  std::get<1>(levels.back()).field.At(FirstColumn, FirstRow) = 17;
+  std::get<1>(levels.back()).field.At(FirstColumn + 5, LastRow) = 17;
+  // Down the first column, along the bottom and up the third to a
+  // teleporter; the other one in the top row, open along it.
+  levels.emplace_back("UpToATeleporterIntoTheTopRow", draw([](int c, int r) {
+                        const bool shaft = c == FirstColumn || (c == FirstColumn + 2 && r > FirstRow);
+                        const bool top = r == FirstRow && c > FirstColumn + 3;
+                        const bool bottom = r == LastRow && c <= FirstColumn + 2;
+                        return !(shaft || top || bottom);
+                      }),
+                      0);
+  std::get<1>(levels.back()).field.At(FirstColumn + 2, FirstRow + 1) = 17;
+  std::get<1>(levels.back()).field.At(FirstColumn + 8, FirstRow) = 17;
   // A row of filters under the top row: MOMBAK crosses it, enemies do not.
   levels.emplace_back("FiltersAcrossTheField", draw([](int, int r) { return r == FirstRow + 1; }), CellCount);
   for (int c = FirstColumn; c <= LastColumn; ++c) std::get<1>(levels.back()).field.At(c, FirstRow + 1) = 19;
@@ -301,7 +319,8 @@ TEST(Analysis, DrawnMazesAgreeWithASimpleSearch) {
     level.creatures.Record(5) = {true, 5, (FirstColumn + LastColumn) / 2, (FirstRow + LastRow) / 2};
     int unreachable = 0, cutOff = 0;
     ASSERT_NO_FATAL_FAILURE(CompareWithSimpleSearch(level, unreachable, cutOff)) << name;
-    const int open = static_cast<int>(std::count(level.field.cells().begin(), level.field.cells().end(), 0));
+    const int open = static_cast<int>(std::count_if(level.field.cells().begin(), level.field.cells().end(),
+                                                    [](int16_t block) { return Passable(block, Mombak); }));
     EXPECT_EQ(Analyse(level).reachableCells, reachable != 0 ? reachable : open) << name;
   }
 }
