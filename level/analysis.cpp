@@ -4,6 +4,10 @@
 #include <array>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace level {
 namespace {
 
@@ -26,11 +30,14 @@ int CountBits(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
 
-int CountBits(const RowBits& rows) {
+// The cells of rows, or of rows and also of others.
+int CountBits(const RowBits& rows, const RowBits& others) {
   int count = 0;
-  for (int r = 1; r <= Rows; r += 2) count += CountBits(rows[r] | uint64_t{rows[r + 1]} << 32);
+  for (int r = 1; r <= Rows; r += 2)
+    count += CountBits((rows[r] & others[r]) | uint64_t{rows[r + 1] & others[r + 1]} << 32);
   return count;
 }
+int CountBits(const RowBits& rows) { return CountBits(rows, rows); }
 
 // What a creature may walk on, row by row, with what a search needs to
 // fill a row's stretch of such cells in a few steps: open[k] holds the
@@ -117,6 +124,66 @@ CellSet ToCellSet(const RowBits& rows) {
   return set;
 }
 
+// The cells of each kind that the search and the findings need.
+struct CellKinds {
+  RowBits mombakWalks{}, enemiesWalk{}, teleporters{}, pickUps{};
+};
+
+CellKinds KindsOfCells(const std::array<int16_t, CellCount>& cells) {
+  // Bit i % 64 of word i / 64 for cell i, a set of words for each kind.
+  using Words = std::array<uint64_t, (CellCount + 63) / 64>;
+  std::array<Words, 4> kinds{};
+  int i = 0;
+#if defined(__SSE2__)
+  // Sixteen cells at a time. Narrowed to bytes, a number that is no block
+  // stays one (it saturates at -128 or 127).
+  for (; i + 16 <= CellCount; i += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[i]));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[i + 8]));
+    const __m128i blocks = _mm_packs_epi16(low, high);
+    const auto is = [&](int block) { return _mm_cmpeq_epi8(blocks, _mm_set1_epi8(static_cast<char>(block))); };
+    const __m128i empty = is(0);
+    const __m128i aboveWalls = _mm_cmpgt_epi8(blocks, _mm_set1_epi8(11));
+    const __m128i mombakWalks =
+        _mm_or_si128(empty, _mm_and_si128(aboveWalls, _mm_cmplt_epi8(blocks, _mm_set1_epi8(21))));
+    const __m128i enemiesWalk =
+        _mm_or_si128(empty, _mm_and_si128(aboveWalls, _mm_cmplt_epi8(blocks, _mm_set1_epi8(19))));
+    const __m128i pickUps = _mm_or_si128(_mm_or_si128(is(Item), is(Berserk)), is(Jewel));
+    const int word = i / 64, shift = i % 64;
+    kinds[0][word] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(mombakWalks))} << shift;
+    kinds[1][word] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(enemiesWalk))} << shift;
+    kinds[2][word] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(is(Teleporter)))} << shift;
+    kinds[3][word] |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(pickUps))} << shift;
+  }
+#endif
+  // The rest a cell at a time (all of them without those instructions),
+  // looked up: a bit of each kind in each of four bytes; a number that is
+  // no block is 21, which is nothing.
+  static constexpr std::array<uint32_t, BlockCount + 1> Kinds = [] {
+    std::array<uint32_t, BlockCount + 1> table{};
+    for (int16_t block = 0; block <= HighestBlock; ++block)
+      table[block] = (Passable(block, Mombak) ? 1u : 0u) | (Passable(block, Mombak + 1) ? 1u << 8 : 0u) |
+                     (block == Teleporter ? 1u << 16 : 0u) |
+                     (block == Item || block == Berserk || block == Jewel ? 1u << 24 : 0u);
+    return table;
+  }();
+  for (; i < CellCount; ++i) {
+    const uint32_t bits = Kinds[std::min<uint16_t>(static_cast<uint16_t>(cells[i]), BlockCount)];
+    for (int kind = 0; kind < 4; ++kind) kinds[kind][i / 64] |= uint64_t{bits >> (8 * kind) & 1} << (i % 64);
+  }
+  CellKinds rows;
+  RowBits* const sets[] = {&rows.mombakWalks, &rows.enemiesWalk, &rows.teleporters, &rows.pickUps};
+  for (int kind = 0; kind < 4; ++kind) {
+    for (int r = 0; r < Rows; ++r) {
+      const int at = r * Columns, word = at / 64, shift = at % 64;
+      uint64_t row = kinds[kind][word] >> shift;
+      if (shift + Columns > 64) row |= kinds[kind][word + 1] << (64 - shift);
+      (*sets[kind])[r + 1] = static_cast<uint32_t>(row) & FullRow;
+    }
+  }
+  return rows;
+}
+
 bool IsFilter(int16_t block) { return block == FilterA || block == FilterB; }
 
 // A record that stands in the field as a creature; one that the table
@@ -192,8 +259,17 @@ std::string Describe(const Finding& finding) {
   return "";
 }
 
-bool Analysis::CanBeFinished() const { return Count(Severity::CannotBeFinished) == 0; }
-bool Analysis::HasProbableMistakes() const { return Count(Severity::ProbableMistake) != 0; }
+// The findings come the most severe first, so the first of a severity is
+// found by halving.
+bool Analysis::CanBeFinished() const {
+  return findings.empty() || SeverityOf(findings.front().kind) != Severity::CannotBeFinished;
+}
+bool Analysis::HasProbableMistakes() const {
+  const auto mistakes = std::partition_point(findings.begin(), findings.end(), [](const Finding& f) {
+    return SeverityOf(f.kind) == Severity::CannotBeFinished;
+  });
+  return mistakes != findings.end() && SeverityOf(mistakes->kind) == Severity::ProbableMistake;
+}
 int Analysis::Count(Severity severity) const {
   return static_cast<int>(std::count_if(findings.begin(), findings.end(),
                                         [&](const Finding& f) { return SeverityOf(f.kind) == severity; }));
@@ -202,32 +278,12 @@ int Analysis::Count(Severity severity) const {
 Analysis Analyse(const Level& level) {
   Analysis analysis;
   const std::array<int16_t, CellCount>& cells = level.field.cells();
-  // What each block is, as a bit of each of four bytes: MOMBAK walks on
-  // it, enemies do, a teleporter, a thing to pick up. A number that is no
-  // block is 21, which is nothing.
-  static constexpr std::array<uint32_t, BlockCount + 1> Kinds = [] {
-    std::array<uint32_t, BlockCount + 1> kinds{};
-    for (int16_t block = 0; block <= HighestBlock; ++block)
-      kinds[block] = (Passable(block, Mombak) ? 1u : 0u) | (Passable(block, Mombak + 1) ? 1u << 8 : 0u) |
-                     (block == Teleporter ? 1u << 16 : 0u) |
-                     (block == Item || block == Berserk || block == Jewel ? 1u << 24 : 0u);
-    return kinds;
-  }();
+  const CellKinds kinds = KindsOfCells(cells);
   Ground mombakGround, enemyGround;
-  RowBits teleporters{}, pickUps{};
-  // Eight cells at a time, a byte of each kind.
-  for (int r = 0; r < Rows; ++r) {
-    const int16_t* row = &cells[r * Columns];
-    for (int c = 0; c < Columns; c += 8) {
-      uint32_t kinds = 0;
-      for (int k = 0; k < 8 && c + k < Columns; ++k)
-        kinds |= Kinds[std::min<uint16_t>(static_cast<uint16_t>(row[c + k]), BlockCount)] << k;
-      mombakGround.open[r + 1] |= (kinds & 0xFF) << c;
-      enemyGround.open[r + 1] |= (kinds >> 8 & 0xFF) << c;
-      teleporters[r + 1] |= (kinds >> 16 & 0xFF) << c;
-      pickUps[r + 1] |= (kinds >> 24) << c;
-    }
-  }
+  mombakGround.open = kinds.mombakWalks;
+  enemyGround.open = kinds.enemiesWalk;
+  const RowBits& teleporters = kinds.teleporters;
+  const RowBits& pickUps = kinds.pickUps;
   analysis.pickUps = CountBits(pickUps);
   const int teleporterCount = CountBits(teleporters);
 
@@ -250,8 +306,15 @@ Analysis Analyse(const Level& level) {
   analysis.unreachable = ToCellSet(unreachable);
   analysis.reachableCells = CountBits(reach);
 
+  analysis.unreachablePickUps = mombak != 0 ? CountBits(pickUps) - CountBits(pickUps, reach) : 0;
+
+  // Room for every finding there can be, so that the list is made once:
+  // two of MOMBAK's (none or on a wall, not first), the lack of anything
+  // to pick up, the lone teleporter and the two counts; the things he
+  // cannot reach; and for each creature at most three (a second MOMBAK or
+  // an enemy on a wall or a filter, a shared cell, cut off from MOMBAK).
   std::vector<Finding>& findings = analysis.findings;
-  findings.reserve(8);
+  findings.reserve(6 + analysis.unreachablePickUps + 3 * count);
   const auto add = [&](Finding finding) { findings.push_back(finding); };
 
   // Cannot be finished.
@@ -269,7 +332,6 @@ Analysis Analyse(const Level& level) {
         finding.row = static_cast<int16_t>(FirstRow + r - 1);
         finding.block = cells[(r - 1) * Columns + c];
         add(finding);
-        ++analysis.unreachablePickUps;
       }
     }
   }
