@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "editor/analysis_view.h"
@@ -86,11 +86,14 @@ BENCHMARK(BM_LintFromDisk)->Unit(benchmark::kMillisecond);
 // BM_LintFromDisk adds.
 class FilesInMemory : public services::PosixFileSystem {
  public:
-  std::unordered_map<std::string, std::vector<uint8_t>> files;
+  // The files in the order they are read, so that finding one costs a
+  // comparison of its name, not a look through a table larger than the
+  // cache.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   int Open(const std::filesystem::path& path, int, uint32_t, int& fd) override {
-    const auto found = files.find(path.native());
-    if (found == files.end()) return ENOENT;
-    open_.push_back({&found->second, 0});
+    const auto file = Find(path);
+    if (!file) return ENOENT;
+    open_.push_back({file, 0});
     fd = static_cast<int>(open_.size()) - 1;
     return 0;
   }
@@ -100,10 +103,10 @@ class FilesInMemory : public services::PosixFileSystem {
     return 0;
   }
   int PathInfo(const std::filesystem::path& path, services::FileInfo& info) override {
-    const auto found = files.find(path.native());
-    if (found == files.end()) return ENOENT;
+    const auto file = Find(path);
+    if (!file) return ENOENT;
     info.kind = services::FileKind::Regular;
-    info.size = found->second.size();
+    info.size = file->size();
     return 0;
   }
   int Read(int fd, uint8_t* data, size_t size, size_t& done) override {
@@ -119,11 +122,17 @@ class FilesInMemory : public services::PosixFileSystem {
   }
 
  private:
+  const std::vector<uint8_t>* Find(const std::filesystem::path& path) {
+    for (size_t tried = 0; tried < files.size(); ++tried, next_ = (next_ + 1) % files.size())
+      if (files[next_].first == path.native()) return &files[std::exchange(next_, (next_ + 1) % files.size())].second;
+    return nullptr;
+  }
   struct OpenFile {
     const std::vector<uint8_t>* bytes;
     size_t at;
   };
   std::vector<OpenFile> open_;
+  size_t next_ = 0;
 };
 
 void BM_LintInMemory(benchmark::State& state) {
@@ -132,8 +141,8 @@ void BM_LintInMemory(benchmark::State& state) {
   const std::vector<level::Level> levels = RandomLevels(10000);
   for (size_t k = 0; k < levels.size(); ++k) {
     const std::string base = "level" + std::to_string(k);
-    files.files[base + ".lvl"] = level::EncodeLevel(levels[k].field);
-    files.files[base + ".cre"] = level::EncodeCreatures(levels[k].creatures);
+    files.files.emplace_back(base + ".lvl", level::EncodeLevel(levels[k].field));
+    files.files.emplace_back(base + ".cre", level::EncodeCreatures(levels[k].creatures));
     args.push_back(base);
   }
   std::ostringstream out, err;

@@ -71,37 +71,56 @@ struct Ground {
 // two or more: a single one sends nowhere), by every teleporter. Rows are
 // swept down and up in turn, each filled whole along its row. A sweep
 // starts where the one before last changed a row, since the rows past it
-// have seen their neighbours as they are; a sweep that changes nothing
-// ends the search.
+// have seen their neighbours as they are, and goes no further than the
+// row beyond the last that holds a reached cell; a sweep that changes
+// nothing ends the search.
 void Flood(const Ground& ground, const RowBits& teleporters, bool teleportersJoin, RowBits& reach) {
+  int top = 1, bottom = Rows;  // the first and last rows with a reached cell
+  while (top <= Rows && reach[top] == 0) ++top;
+  if (top > Rows) return;
+  while (reach[bottom] == 0) --bottom;
   bool jumped = !teleportersJoin;
+  // Whether the next sweep must pass every row: a jump changes rows the
+  // sweep has passed.
+  bool everyRow = false;
   const auto grow = [&](int r) {
     const uint32_t here = reach[r];
     const uint32_t seeds = (here | here << 1 | here >> 1 | reach[r - 1] | reach[r + 1]) & ground.open[r];
     reach[r] = here | ground.Fill(r, seeds);
-    return reach[r] != here;
+    if (reach[r] == here) return false;
+    top = std::min(top, r);
+    bottom = std::max(bottom, r);
+    if (!jumped && (reach[r] & teleporters[r]) != 0) {
+      jumped = everyRow = true;
+      for (int t = 1; t <= Rows; ++t) reach[t] |= teleporters[t];
+      for (int t = 1; t <= Rows; ++t)
+        if (teleporters[t] != 0) top = std::min(top, t), bottom = std::max(bottom, t);
+    }
+    return true;
   };
-  // Rows above the first reached one and the one above it cannot change
-  // before a sweep down has passed them.
-  int first = 1;
-  while (first < Rows && reach[first] == 0) ++first;
-  int from = std::max(first - 1, 1);
+  // A flood that starts on a teleporter jumps at once.
+  if (!jumped) {
+    for (int r = top; r <= bottom && !jumped; ++r) {
+      if ((reach[r] & teleporters[r]) == 0) continue;
+      jumped = true;
+      for (int t = 1; t <= Rows; ++t) {
+        reach[t] |= teleporters[t];
+        if (teleporters[t] != 0) top = std::min(top, t), bottom = std::max(bottom, t);
+      }
+    }
+  }
+  int from = std::max(top - 1, 1);
   for (bool down = true;; down = !down) {
     int changed = 0;  // the last row the sweep changed
+    everyRow = false;
     if (down) {
-      for (int r = from; r <= Rows; ++r) changed = grow(r) ? r : changed;
+      for (int r = from; r <= std::min(bottom + 1, Rows); ++r) changed = grow(r) ? r : changed;
     } else {
-      for (int r = from; r >= 1; --r) changed = grow(r) ? r : changed;
+      for (int r = from; r >= std::max(top - 1, 1); --r) changed = grow(r) ? r : changed;
     }
-    if (!jumped) {
-      uint32_t on = 0;
-      for (int r = 1; r <= Rows; ++r) on |= reach[r] & teleporters[r];
-      if (on != 0) {
-        jumped = true;
-        for (int r = 1; r <= Rows; ++r) reach[r] |= teleporters[r];
-        from = down ? Rows : 1;  // the next sweep passes every row
-        continue;
-      }
+    if (everyRow) {
+      from = down ? Rows : 1;
+      continue;
     }
     if (changed == 0) break;
     from = down ? changed - 1 : changed + 1;
