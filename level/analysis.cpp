@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,39 +76,45 @@ struct Ground {
 // row beyond the last that holds a reached cell; a sweep that changes
 // nothing ends the search.
 void Flood(const Ground& ground, const RowBits& teleporters, bool teleportersJoin, RowBits& reach) {
-  int top = 1, bottom = Rows;  // the first and last rows with a reached cell
-  while (top <= Rows && reach[top] == 0) ++top;
+  // The first and last rows with a cell of the set, found without a branch
+  // a row: what a random level takes is a toss of a coin.
+  const auto span = [](const RowBits& rows) {
+    uint32_t filled = 0;
+    for (int r = 1; r <= Rows; ++r) filled |= uint32_t{rows[r] != 0} << r;
+    return std::pair{filled != 0 ? std::countr_zero(filled) : Rows + 1,
+                     filled != 0 ? 31 - std::countl_zero(filled) : 0};
+  };
+  auto [top, bottom] = span(reach);
   if (top > Rows) return;
-  while (reach[bottom] == 0) --bottom;
+  const auto [teleportersTop, teleportersBottom] = span(teleporters);
   bool jumped = !teleportersJoin;
   // Whether the next sweep must pass every row: a jump changes rows the
   // sweep has passed.
   bool everyRow = false;
+  const auto jump = [&] {
+    jumped = true;
+    for (int t = 1; t <= Rows; ++t) reach[t] |= teleporters[t];
+    top = std::min(top, teleportersTop);
+    bottom = std::max(bottom, teleportersBottom);
+  };
   const auto grow = [&](int r) {
     const uint32_t here = reach[r];
     const uint32_t seeds = (here | here << 1 | here >> 1 | reach[r - 1] | reach[r + 1]) & ground.open[r];
-    reach[r] = here | ground.Fill(r, seeds);
-    if (reach[r] == here) return false;
-    top = std::min(top, r);
-    bottom = std::max(bottom, r);
-    if (!jumped && (reach[r] & teleporters[r]) != 0) {
-      jumped = everyRow = true;
-      for (int t = 1; t <= Rows; ++t) reach[t] |= teleporters[t];
-      for (int t = 1; t <= Rows; ++t)
-        if (teleporters[t] != 0) top = std::min(top, t), bottom = std::max(bottom, t);
+    const uint32_t grown = here | ground.Fill(r, seeds);
+    reach[r] = grown;
+    top = std::min(top, grown != 0 ? r : Rows + 1);
+    bottom = std::max(bottom, grown != 0 ? r : 0);
+    if (!jumped && (grown & teleporters[r]) != 0) {
+      jump();
+      everyRow = true;
     }
-    return true;
+    return grown != here;
   };
   // A flood that starts on a teleporter jumps at once.
   if (!jumped) {
-    for (int r = top; r <= bottom && !jumped; ++r) {
-      if ((reach[r] & teleporters[r]) == 0) continue;
-      jumped = true;
-      for (int t = 1; t <= Rows; ++t) {
-        reach[t] |= teleporters[t];
-        if (teleporters[t] != 0) top = std::min(top, t), bottom = std::max(bottom, t);
-      }
-    }
+    uint32_t on = 0;
+    for (int r = 1; r <= Rows; ++r) on |= reach[r] & teleporters[r];
+    if (on != 0) jump();
   }
   int from = std::max(top - 1, 1);
   for (bool down = true;; down = !down) {
@@ -128,13 +135,20 @@ void Flood(const Ground& ground, const RowBits& teleporters, bool teleportersJoi
   }
 }
 
-CellSet ToCellSet(const RowBits& rows) {
-  std::array<uint64_t, (CellCount + 63) / 64> words{};
+// Bit i % 64 of word i / 64 for cell i.
+using Words = std::array<uint64_t, (CellCount + 63) / 64>;
+
+Words ToWords(const RowBits& rows) {
+  Words words{};
   for (int r = 0; r < Rows; ++r) {
     const int at = r * Columns, word = at / 64, shift = at % 64;
     words[word] |= uint64_t{rows[r + 1]} << shift;
     if (shift + Columns > 64) words[word + 1] |= uint64_t{rows[r + 1]} >> (64 - shift);
   }
+  return words;
+}
+
+CellSet ToCellSet(const Words& words) {
   CellSet set;
   for (int w = static_cast<int>(words.size()) - 1; w >= 0; --w) {
     set <<= 64;
@@ -149,8 +163,6 @@ struct CellKinds {
 };
 
 CellKinds KindsOfCells(const std::array<int16_t, CellCount>& cells) {
-  // Bit i % 64 of word i / 64 for cell i, a set of words for each kind.
-  using Words = std::array<uint64_t, (CellCount + 63) / 64>;
   std::array<Words, 4> kinds{};
   int i = 0;
 #if defined(__SSE2__)
@@ -306,11 +318,25 @@ Analysis Analyse(const Level& level) {
   analysis.pickUps = CountBits(pickUps);
   const int teleporterCount = CountBits(teleporters);
 
+  // The creatures as sets of record numbers, bit i for record i, found
+  // without a branch a record: which stand in the field, which of them are
+  // MOMBAK, and each one's cell.
   const CreatureTable& table = level.creatures;
   const int count = std::clamp<int>(table.count, 0, MaxCreatures);
-  int mombak = 0;  // the record of the first MOMBAK
-  for (int i = 1; i <= count && mombak == 0; ++i)
-    if (Placed(table.Record(i)) && table.Record(i).type == Mombak) mombak = i;
+  std::array<int16_t, MaxCreatures + 1> cellOf{};
+  uint32_t placed = 0, mombaks = 0;
+  for (int i = 1; i <= count; ++i) {
+    const CreatureRecord& record = table.Record(i);
+    const bool in = Placed(record);
+    placed |= uint32_t{in} << i;
+    mombaks |= static_cast<uint32_t>(in & (record.type == Mombak)) << i;
+    cellOf[i] = static_cast<int16_t>(in ? CellIndex(record.column, record.row) : 0);
+  }
+  const uint32_t enemies = placed & ~mombaks;
+  const int mombak = mombaks != 0 ? std::countr_zero(mombaks) : 0;  // the record of the first MOMBAK
+  const auto each = [](uint32_t records, auto&& what) {
+    for (; records != 0; records &= records - 1) what(std::countr_zero(records));
+  };
 
   RowBits reach{};
   if (mombak != 0) {
@@ -319,13 +345,15 @@ Analysis Analyse(const Level& level) {
     mombakGround.Prepare();
     Flood(mombakGround, teleporters, teleporterCount >= 2, reach);
   }
-  RowBits unreachable{};
-  for (int r = 1; r <= Rows; ++r) unreachable[r] = mombakGround.open[r] & ~reach[r];
-  analysis.reached = ToCellSet(reach);
-  analysis.unreachable = ToCellSet(unreachable);
+  RowBits unreachable{}, unreachablePickUps{};
+  for (int r = 1; r <= Rows; ++r) {
+    unreachable[r] = mombakGround.open[r] & ~reach[r];
+    unreachablePickUps[r] = mombak != 0 ? pickUps[r] & ~reach[r] : 0;
+  }
+  analysis.reached = ToCellSet(ToWords(reach));
+  analysis.unreachable = ToCellSet(ToWords(unreachable));
   analysis.reachableCells = CountBits(reach);
-
-  analysis.unreachablePickUps = mombak != 0 ? CountBits(pickUps) - CountBits(pickUps, reach) : 0;
+  analysis.unreachablePickUps = CountBits(unreachablePickUps);
 
   // Room for every finding there can be, so that the list is made once:
   // two of MOMBAK's (none or on a wall, not first), the lack of anything
@@ -338,51 +366,53 @@ Analysis Analyse(const Level& level) {
 
   // Cannot be finished.
   if (mombak == 0) add({FindingKind::NoMombak});
-  if (mombak != 0 && IsBorderPiece(level.field.At(table.Record(mombak).column, table.Record(mombak).row)))
+  if (mombak != 0 && IsBorderPiece(cells[cellOf[mombak]]))
     add(At(FindingKind::MombakOnWall, table.Record(mombak), mombak));
   if (analysis.pickUps == 0) add({FindingKind::NothingToPickUp});
   // Without a MOMBAK nothing can be reached, which the first finding says.
-  if (mombak != 0) {
-    for (int r = 1; r <= Rows; ++r) {
-      for (uint32_t left = pickUps[r] & ~reach[r]; left != 0; left &= left - 1) {
-        const int c = std::countr_zero(left);
-        Finding finding{FindingKind::UnreachablePickUp};
-        finding.column = static_cast<int16_t>(FirstColumn + c);
-        finding.row = static_cast<int16_t>(FirstRow + r - 1);
-        finding.block = cells[(r - 1) * Columns + c];
-        add(finding);
-      }
+  // In cell order, 64 cells at a time.
+  const auto words = ToWords(unreachablePickUps);
+  for (int w = 0; w < static_cast<int>(words.size()); ++w) {
+    for (uint64_t left = words[w]; left != 0; left &= left - 1) {
+      const int cell = 64 * w + std::countr_zero(left);
+      Finding finding{FindingKind::UnreachablePickUp};
+      finding.column = static_cast<int16_t>(FirstColumn + cell % Columns);
+      finding.row = static_cast<int16_t>(FirstRow + cell / Columns);
+      finding.block = cells[cell];
+      add(finding);
     }
   }
 
   // Probably a mistake.
-  for (int i = mombak + 1; mombak != 0 && i <= count; ++i) {
-    if (!Placed(table.Record(i)) || table.Record(i).type != Mombak) continue;
+  each(mombaks & ~(uint32_t{1} << mombak), [&](int i) {
     Finding finding = At(FindingKind::SecondMombak, table.Record(i), i);
     finding.other = static_cast<int16_t>(mombak);
     add(finding);
-  }
+  });
   if (mombak > 1) add(At(FindingKind::MombakNotFirst, table.Record(mombak), mombak));
-  for (FindingKind kind : {FindingKind::EnemyOnWall, FindingKind::EnemyOnFilter}) {
-    for (int i = 1; i <= count; ++i) {
-      const CreatureRecord& record = table.Record(i);
-      if (!Placed(record) || record.type == Mombak) continue;
-      const int16_t block = level.field.At(record.column, record.row);
-      if (kind == FindingKind::EnemyOnWall ? IsBorderPiece(block) : IsFilter(block)) add(At(kind, record, i));
-    }
-  }
-  for (int i = 1; i <= count; ++i) {
-    const CreatureRecord& record = table.Record(i);
-    if (!Placed(record)) continue;
-    for (int j = 1; j < i; ++j) {
-      const CreatureRecord& before = table.Record(j);
-      if (!Placed(before) || before.column != record.column || before.row != record.row) continue;
-      Finding finding = At(FindingKind::SharedCell, record, i);
-      finding.other = static_cast<int16_t>(j);
-      add(finding);
-      break;
-    }
-  }
+  uint32_t onWalls = 0, onFilters = 0;
+  each(enemies, [&](int i) {
+    onWalls |= uint32_t{IsBorderPiece(cells[cellOf[i]])} << i;
+    onFilters |= uint32_t{IsFilter(cells[cellOf[i]])} << i;
+  });
+  each(onWalls, [&](int i) { add(At(FindingKind::EnemyOnWall, table.Record(i), i)); });
+  each(onFilters, [&](int i) { add(At(FindingKind::EnemyOnFilter, table.Record(i), i)); });
+  // The first creature on each cell, as the records come.
+  std::array<uint8_t, CellCount> firstOn;
+  each(placed, [&](int i) { firstOn[cellOf[i]] = 0; });
+  uint32_t sharing = 0;
+  std::array<int16_t, MaxCreatures + 1> sharesWith{};
+  each(placed, [&](int i) {
+    const uint8_t first = firstOn[cellOf[i]];
+    sharing |= uint32_t{first != 0} << i;
+    sharesWith[i] = first;
+    firstOn[cellOf[i]] = first != 0 ? first : static_cast<uint8_t>(i);
+  });
+  each(sharing, [&](int i) {
+    Finding finding = At(FindingKind::SharedCell, table.Record(i), i);
+    finding.other = sharesWith[i];
+    add(finding);
+  });
   if (teleporterCount == 1) {
     Finding finding{FindingKind::LoneTeleporter};
     for (int r = 1; r <= Rows; ++r) {
@@ -397,27 +427,23 @@ Analysis Analyse(const Level& level) {
   // every cell MOMBAK reaches that an enemy could stand on, finds the cells
   // from which an enemy can reach him; an enemy can when its cell, or a
   // cell it can step into, is one of them.
-  if (mombak != 0) {
+  if (mombak != 0 && enemies != 0) {
     RowBits towards{};
-    bool searched = false;
-    for (int i = 1; i <= count; ++i) {
-      const CreatureRecord& record = table.Record(i);
-      if (!Placed(record) || record.type == Mombak) continue;
-      if (!searched) {
-        for (int r = 1; r <= Rows; ++r) towards[r] = reach[r] & enemyGround.open[r];
-        enemyGround.Prepare();
-        Flood(enemyGround, teleporters, teleporterCount >= 2, towards);
-        searched = true;
-      }
-      const int r = record.row - FirstRow + 1;
-      const uint32_t cell = uint32_t{1} << (record.column - FirstColumn);
+    for (int r = 1; r <= Rows; ++r) towards[r] = reach[r] & enemyGround.open[r];
+    enemyGround.Prepare();
+    Flood(enemyGround, teleporters, teleporterCount >= 2, towards);
+    uint32_t cutOff = 0;
+    each(enemies, [&](int i) {
+      const int r = cellOf[i] / Columns + 1;
+      const uint32_t cell = uint32_t{1} << (cellOf[i] % Columns);
       // The cell itself and those beside it; the rows above and below the
       // field are never reached.
       const uint32_t beside = cell | cell << 1 | cell >> 1;
-      const bool reaches =
-          ((reach[r] & cell) | (towards[r] & beside) | (towards[r - 1] & cell) | (towards[r + 1] & cell)) != 0;
-      if (!reaches) add(At(FindingKind::EnemyCannotReachMombak, record, i));
-    }
+      cutOff |=
+          uint32_t{((reach[r] & cell) | (towards[r] & beside) | (towards[r - 1] & cell) | (towards[r + 1] & cell)) == 0}
+          << i;
+    });
+    each(cutOff, [&](int i) { add(At(FindingKind::EnemyCannotReachMombak, table.Record(i), i)); });
   }
   Finding reachable{FindingKind::ReachableCells};
   reachable.count = analysis.reachableCells;

@@ -54,6 +54,7 @@ Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> by
   if (count > 0 && bytes.size() < CreatureFileBytes(count))
     return platform::Fail(FormatError{bytes.size(), count, "", CreatureFileBytes(count)});
   std::vector<CreatureRecord> records;
+  records.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const size_t at = CreatureFileBytes(i);
     CreatureRecord record{true, WordAt(bytes, at + 4), WordAt(bytes, at), WordAt(bytes, at + 2)};
