@@ -84,9 +84,12 @@ void Flood(const Ground& ground, const RowBits& teleporters, bool teleportersJoi
     return std::pair{filled != 0 ? std::countr_zero(filled) : Rows + 1,
                      filled != 0 ? 31 - std::countl_zero(filled) : 0};
   };
-  auto [top, bottom] = span(reach);
+  // Plain variables, not structured bindings, which the page's compiler
+  // does not let a lambda capture.
+  const std::pair<int, int> reachRows = span(reach);
+  int top = reachRows.first, bottom = reachRows.second;
   if (top > Rows) return;
-  const auto [teleportersTop, teleportersBottom] = span(teleporters);
+  const std::pair<int, int> teleporterRows = span(teleporters);
   bool jumped = !teleportersJoin;
   // Whether the next sweep must pass every row: a jump changes rows the
   // sweep has passed.
@@ -94,8 +97,8 @@ void Flood(const Ground& ground, const RowBits& teleporters, bool teleportersJoi
   const auto jump = [&] {
     jumped = true;
     for (int t = 1; t <= Rows; ++t) reach[t] |= teleporters[t];
-    top = std::min(top, teleportersTop);
-    bottom = std::max(bottom, teleportersBottom);
+    top = std::min(top, teleporterRows.first);
+    bottom = std::max(bottom, teleporterRows.second);
   };
   const auto grow = [&](int r) {
     const uint32_t here = reach[r];
