@@ -41,8 +41,9 @@ int CountBits(const RowBits& rows, const RowBits& others) {
 int CountBits(const RowBits& rows) { return CountBits(rows, rows); }
 
 // What a creature may walk on, row by row, with what a search needs to
-// fill a row's stretch of such cells in a few steps: open[k] holds the
-// cells whose next 2^k cells below are open too.
+// fill a row's stretch of such cells in a few steps: runs[k] holds the
+// open cells whose next 2^(k+1) - 1 cells along the row (the higher
+// columns) are open too.
 struct Ground {
   RowBits open{};
   std::array<RowBits, 4> runs{};
@@ -169,8 +170,16 @@ CellKinds KindsOfCells(const std::array<int16_t, CellCount>& cells) {
   std::array<Words, 4> kinds{};
   int i = 0;
 #if defined(__SSE2__)
-  // Sixteen cells at a time. Narrowed to bytes, a number that is no block
-  // stays one (it saturates at -128 or 127).
+  // Sixteen cells at a time, by the ranges of blocks that Passable allows
+  // (checked here against it). Narrowed to bytes, a number that is no
+  // block stays one (it saturates at -128 or 127).
+  static_assert([] {
+    for (int16_t block = 0; block <= HighestBlock; ++block)
+      if (Passable(block, Mombak) != (block == 0 || (block > 11 && block < 21)) ||
+          Passable(block, Mombak + 1) != (block == 0 || (block > 11 && block < 19)))
+        return false;
+    return true;
+  }());
   for (; i + 16 <= CellCount; i += 16) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[i]));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cells[i + 8]));
