@@ -30,13 +30,22 @@ std::string Describe(const FormatError& error) {
 }
 
 Decoded<LevelField> DecodeLevel(std::span<const uint8_t> bytes) {
+  // The bytes copied and their largest looked for in one pass without a
+  // branch, which the compiler makes a few instructions for many cells;
+  // the offset of a bad one only once there is one. The cells past the end
+  // of a short file stay 0.
   LevelField field;
-  for (size_t i = 0; i < LevelFileBytes; ++i) {
-    const uint8_t value = ByteAt(bytes, i);
-    if (!IsBlock(value)) return platform::Fail(FormatError{i, value, "block number must be 0..20"});
-    field.cells()[i] = value;
+  const size_t present = std::min(bytes.size(), LevelFileBytes);
+  uint8_t highest = 0;
+  for (size_t i = 0; i < present; ++i) {
+    highest = std::max(highest, bytes[i]);
+    field.cells()[i] = bytes[i];
   }
-  return field;
+  if (IsBlock(highest)) return field;
+  const size_t bad = static_cast<size_t>(
+      std::find_if(bytes.begin(), bytes.begin() + present, [](uint8_t value) { return !IsBlock(value); }) -
+      bytes.begin());
+  return platform::Fail(FormatError{bad, bytes[bad], "block number must be 0..20"});
 }
 
 Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> bytes, MombakPlace mombak) {
@@ -45,6 +54,7 @@ Decoded<std::vector<CreatureRecord>> DecodeCreatures(std::span<const uint8_t> by
   if (count > 0 && bytes.size() < CreatureFileBytes(count))
     return platform::Fail(FormatError{bytes.size(), count, "", CreatureFileBytes(count)});
   std::vector<CreatureRecord> records;
+  records.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     const size_t at = CreatureFileBytes(i);
     CreatureRecord record{true, WordAt(bytes, at + 4), WordAt(bytes, at), WordAt(bytes, at + 2)};

@@ -5,7 +5,7 @@
 namespace level {
 namespace {
 
-bool SameLetters(const std::string& a, const std::string& b) {
+bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
            return lower(x) == lower(y);
@@ -25,10 +25,13 @@ std::optional<std::string> FindLevelFile(const std::vector<std::string>& names, 
   const std::string written = base + extension;
   if (std::find(names.begin(), names.end(), written) != names.end()) return written;
   for (const std::string& name : names)
-    if (name.size() == written.size() && name.compare(0, base.size(), base) == 0 &&
-        SameLetters(name.substr(base.size()), extension))
+    if (name.size() == written.size() && name.compare(0, base.size(), base) == 0 && HasLevelExtension(name, extension))
       return name;
   return std::nullopt;
+}
+
+bool HasLevelExtension(std::string_view name, std::string_view extension) {
+  return name.size() > extension.size() && SameLetters(name.substr(name.size() - extension.size()), extension);
 }
 
 const char* const LevelNameRule =

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace level {
@@ -25,6 +26,9 @@ std::string LevelNameRefusal(const std::string& base);
 // is matched exactly.
 std::optional<std::string> FindLevelFile(const std::vector<std::string>& names, const std::string& base,
                                          const std::string& extension);
+// Whether a name is a base and the extension in any letters after it, as
+// FindLevelFile matches a name spelt otherwise: "LEVEL1.LVL" for ".lvl".
+bool HasLevelExtension(std::string_view name, std::string_view extension);
 
 // The base name of a ".lvl" file (any case of the extension) that can be
 // typed at the load prompt, or nothing: no "." or "/" in it, no blank at

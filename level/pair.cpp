@@ -1,6 +1,7 @@
 #include "level/pair.h"
 
 #include <optional>
+#include <utility>
 
 #include "level/names.h"
 
@@ -27,7 +28,9 @@ PairRefusal Damaged(const std::filesystem::path& file, PairFile which, const For
 // A file of a folder as a user names it: without the "./" of the current
 // folder.
 std::filesystem::path InFolder(const std::filesystem::path& folder, const std::string& name) {
-  if (folder.empty() || folder == ".") return name;
+  // The spelling compared, not the parts: a path made of "." to compare
+  // with would cost as much as the read's own path.
+  if (folder.empty() || folder.native() == ".") return name;
   return folder / name;
 }
 
@@ -68,14 +71,14 @@ PairNames FindLevelPair(services::FileSystem& files, const std::filesystem::path
 platform::Result<std::vector<uint8_t>, PairRefusal> ReadPairFile(services::FileSystem& files,
                                                                  const std::filesystem::path& file, PairFile which,
                                                                  const PairReading& reading) {
-  const auto read =
+  auto read =
       reading.refuseLongerThan
           ? services::ReadWholeFile(files, file, *reading.refuseLongerThan, services::Excess::Refuse, reading.links)
           : services::ReadWholeFile(files, file, FormatLength(which), services::Excess::Ignore, reading.links);
   if (!read)
     return platform::Fail(
         Refused(read.error().missing ? Kind::Missing : Kind::Unreadable, which, file, read.error().reason));
-  return *read;
+  return std::move(*read);
 }
 
 platform::Result<LevelField, PairRefusal> LoadLevelFile(services::FileSystem& files, const std::filesystem::path& file,

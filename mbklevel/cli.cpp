@@ -7,13 +7,15 @@
 namespace mbklevel {
 
 LevelName NameLevel(const std::string& name) {
-  std::filesystem::path path(name);
-  std::string base = path.filename().string();
+  // A name without a folder, as most of a long list of levels is given,
+  // is its own file name in the current folder: no path to take apart.
+  const bool inFolder = name.find('/') != std::string::npos;
+  std::filesystem::path path = inFolder ? std::filesystem::path(name) : std::filesystem::path();
+  std::string base = inFolder ? path.filename().string() : name;
   // The extension in any letters, as the load finds the files.
   for (const char* extension : {".lvl", ".cre"})
-    if (base.size() > 4 && level::FindLevelFile({base}, base.substr(0, base.size() - 4), extension))
-      base.resize(base.size() - 4);
-  std::filesystem::path folder = path.parent_path();
+    if (level::HasLevelExtension(base, extension)) base.resize(base.size() - 4);
+  std::filesystem::path folder = inFolder ? path.parent_path() : std::filesystem::path();
   return {folder.empty() ? std::filesystem::path(".") : folder, base};
 }
 

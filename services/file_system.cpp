@@ -165,12 +165,14 @@ int PosixFileSystem::List(const std::filesystem::path& folder, std::vector<std::
 
 platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& files, const std::filesystem::path& path,
                                                                 size_t limit, Excess excess, Links links) {
-  const std::string file = path.filename().string();
+  // The name is made only for an error: a read of many small files is
+  // mostly system calls, and every copy of a path around them shows.
+  const auto file = [&] { return path.filename().string(); };
   int fd = -1;
   const int noFollow = links == Links::DoNotFollow ? O_NOFOLLOW : 0;
   if (int error = files.Open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow, 0, fd); error != 0)
     return platform::Fail(
-        FileError{file, noFollow != 0 && error == ELOOP ? "it is a symbolic link" : Reason(error), error == ENOENT});
+        FileError{file(), noFollow != 0 && error == ELOOP ? "it is a symbolic link" : Reason(error), error == ENOENT});
 
   std::string reason;
   std::vector<uint8_t> bytes;
@@ -208,7 +210,7 @@ platform::Result<std::vector<uint8_t>, FileError> ReadWholeFile(FileSystem& file
     }
   }
   files.Close(fd);
-  if (!reason.empty()) return platform::Fail(FileError{file, reason, false});
+  if (!reason.empty()) return platform::Fail(FileError{file(), reason, false});
   bytes.shrink_to_fit();
   return bytes;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/case_names.h"
@@ -192,6 +193,29 @@ CellSet SimpleReach(const Level& level, int column, int row, int16_t type) {
   return reach;
 }
 
+// The cells the analysis says MOMBAK reaches and cannot reach, and the
+// enemies it says cannot reach him, against the simple search; what it
+// told is added to the counts.
+void CompareWithSimpleSearch(const Level& level, int& unreachablePickUps, int& enemiesCutOff) {
+  const Analysis analysis = Analyse(level);
+  const CreatureRecord& mombak = level.creatures.Record(1);
+  const CellSet expected = SimpleReach(level, mombak.column, mombak.row, Mombak);
+  ASSERT_EQ(analysis.reached, expected);
+  ASSERT_EQ(analysis.reachableCells, static_cast<int>(expected.count()));
+  for (int i = 0; i < CellCount; ++i)
+    ASSERT_EQ(analysis.unreachable.test(i), !expected.test(i) && Passable(level.field.cells()[i], Mombak));
+  unreachablePickUps += analysis.unreachablePickUps;
+  for (int i = 2; i <= level.creatures.count; ++i) {
+    const CreatureRecord& enemy = level.creatures.Record(i);
+    const bool reaches = (SimpleReach(level, enemy.column, enemy.row, enemy.type) & expected).any();
+    Finding cutOff = {
+        .kind = K::EnemyCannotReachMombak, .column = enemy.column, .row = enemy.row, .record = static_cast<int16_t>(i)};
+    const bool told = std::find(analysis.findings.begin(), analysis.findings.end(), cutOff) != analysis.findings.end();
+    ASSERT_EQ(told, !reaches) << "creature " << i;
+    enemiesCutOff += told;
+  }
+}
+
 TEST(Analysis, RandomLevelsAgreeWithASimpleSearch) {
   std::mt19937 random(18);
   int unreachableSeen = 0, enemiesCutOff = 0;
@@ -212,29 +236,93 @@ TEST(Analysis, RandomLevelsAgreeWithASimpleSearch) {
     for (int i = 1; i <= level.creatures.count; ++i)
       level.creatures.Record(i) = {true, static_cast<int16_t>(i == 1 ? 1 : 2 + random() % 6),
                                    static_cast<int16_t>(2 + random() % 29), static_cast<int16_t>(2 + random() % 17)};
-    const Analysis analysis = Analyse(level);
-    const CreatureRecord& mombak = level.creatures.Record(1);
-    const CellSet expected = SimpleReach(level, mombak.column, mombak.row, Mombak);
-    ASSERT_EQ(analysis.reached, expected) << "level " << k;
-    for (int i = 0; i < CellCount; ++i)
-      ASSERT_EQ(analysis.unreachable.test(i), !expected.test(i) && Passable(level.field.cells()[i], Mombak));
-    unreachableSeen += analysis.unreachablePickUps;
-    for (int i = 2; i <= level.creatures.count; ++i) {
-      const CreatureRecord& enemy = level.creatures.Record(i);
-      const bool reaches = (SimpleReach(level, enemy.column, enemy.row, enemy.type) & expected).any();
-      Finding cutOff = {.kind = K::EnemyCannotReachMombak,
-                        .column = enemy.column,
-                        .row = enemy.row,
-                        .record = static_cast<int16_t>(i)};
-      const bool told =
-          std::find(analysis.findings.begin(), analysis.findings.end(), cutOff) != analysis.findings.end();
-      ASSERT_EQ(told, !reaches) << "level " << k << ", creature " << i;
-      enemiesCutOff += told;
-    }
+    ASSERT_NO_FATAL_FAILURE(CompareWithSimpleSearch(level, unreachableSeen, enemiesCutOff)) << "level " << k;
   }
   // The levels are varied enough to show both answers.
   EXPECT_GT(unreachableSeen, 100);
   EXPECT_GT(enemiesCutOff, 100);
+}
+
+// Drawn levels whose paths run the whole width and height of the field,
+// turn back many times and leave it by teleporters in its corners: the
+// edges of the field and paths the search must follow far, to the left as
+// well as to the right and up as well as down.
+TEST(Analysis, DrawnMazesAgreeWithASimpleSearch) {
+  const auto draw = [](auto isWall) {
+    Level level;
+    for (int r = FirstRow; r <= LastRow; ++r)
+      for (int c = FirstColumn; c <= LastColumn; ++c) level.field.At(c, r) = isWall(c, r) ? 1 : 0;
+    return level;
+  };
+  // Each level with the number of cells MOMBAK reaches: 0 for all those
+  // he may walk on.
+  std::vector<std::tuple<std::string, Level, int>> levels;
+  // Rows open end to end, joined at alternate ends.
+  levels.emplace_back("RowsJoinedAtAlternateEnds",
+                      draw([](int c, int r) { return r % 2 == 1 && c != (r % 4 == 1 ? LastColumn : FirstColumn); }), 0);
+  // Columns open top to bottom, joined at alternate ends.
+  levels.emplace_back("ColumnsJoinedAtAlternateEnds",
+                      draw([](int c, int r) { return c % 2 == 1 && r != (c % 4 == 1 ? LastRow : FirstRow); }), 0);
+  // A spiral of walls from the edge inwards.
+  levels.emplace_back("Spiral", draw([](int c, int r) {
+                        const int ring = std::min({c - FirstColumn, LastColumn - c, r - FirstRow, LastRow - r});
+                        const bool gap = r == FirstRow + ring + 1 && c == FirstColumn + ring;
+                        return ring % 2 == 1 && !gap;
+                      }),
+                      0);
+  // The four corners, each walled off with a teleporter, a jewel in the
+  // far one; and the same with a single teleporter, which sends nowhere.
+  const auto corners = [&](bool fourTeleporters) {
+    Level level = draw([](int c, int r) {
+      const bool nearColumn = c == FirstColumn + 2 || c == LastColumn - 2;
+      const bool nearRow = r == FirstRow + 2 || r == LastRow - 2;
+      const bool corner = (c <= FirstColumn + 2 || c >= LastColumn - 2) && (r <= FirstRow + 2 || r >= LastRow - 2);
+      return corner && (nearColumn || nearRow);
+    });
+    level.field.At(FirstColumn, FirstRow) = 17;
+    for (auto [c, r] : {std::pair{LastColumn, FirstRow}, {FirstColumn, LastRow}, {LastColumn, LastRow}})
+      level.field.At(c, r) = fourTeleporters ? 17 : 16;
+    return level;
+  };
+  levels.emplace_back("TeleportersInTheCorners", corners(true), 16);
+  levels.emplace_back("ALoneTeleporterInACorner", corners(false), 4);
+  // MOMBAK's cell a teleporter walled in; the other one in the bottom row,
+  // open along it.
+  levels.emplace_back("ATeleporterIntoTheBottomRow",
+                      draw([](int c, int r) { return r != LastRow && !(c == FirstColumn && r == FirstRow); }),
+                      Columns + 1);
+  std::get<1>(levels.back()).field.At(FirstColumn, FirstRow) = 17;
+  std::get<1>(levels.back()).field.At(FirstColumn + 5, LastRow) = 17;
+  // Down the first column, along the bottom and up the third to a
+  // teleporter; the other one in the top row, open along it.
+  levels.emplace_back("UpToATeleporterIntoTheTopRow", draw([](int c, int r) {
+                        const bool shaft = c == FirstColumn || (c == FirstColumn + 2 && r > FirstRow);
+                        const bool top = r == FirstRow && c > FirstColumn + 3;
+                        const bool bottom = r == LastRow && c <= FirstColumn + 2;
+                        return !(shaft || top || bottom);
+                      }),
+                      0);
+  std::get<1>(levels.back()).field.At(FirstColumn + 2, FirstRow + 1) = 17;
+  std::get<1>(levels.back()).field.At(FirstColumn + 8, FirstRow) = 17;
+  // A row of filters under the top row: MOMBAK crosses it, enemies do not.
+  levels.emplace_back("FiltersAcrossTheField", draw([](int, int r) { return r == FirstRow + 1; }), CellCount);
+  for (int c = FirstColumn; c <= LastColumn; ++c) std::get<1>(levels.back()).field.At(c, FirstRow + 1) = 19;
+
+  for (auto& [name, level, reachable] : levels) {
+    // MOMBAK in the first corner, enemies in the other three and the
+    // middle, so that each path is followed from both of its ends.
+    level.creatures.count = 5;
+    level.creatures.Record(1) = {true, Mombak, FirstColumn, FirstRow};
+    level.creatures.Record(2) = {true, 2, LastColumn, FirstRow};
+    level.creatures.Record(3) = {true, 3, FirstColumn, LastRow};
+    level.creatures.Record(4) = {true, 4, LastColumn, LastRow};
+    level.creatures.Record(5) = {true, 5, (FirstColumn + LastColumn) / 2, (FirstRow + LastRow) / 2};
+    int unreachable = 0, cutOff = 0;
+    ASSERT_NO_FATAL_FAILURE(CompareWithSimpleSearch(level, unreachable, cutOff)) << name;
+    const int open = static_cast<int>(std::count_if(level.field.cells().begin(), level.field.cells().end(),
+                                                    [](int16_t block) { return Passable(block, Mombak); }));
+    EXPECT_EQ(Analyse(level).reachableCells, reachable != 0 ? reachable : open) << name;
+  }
 }
 
 }  // namespace
