@@ -79,10 +79,14 @@ void BM_RenderLevel(benchmark::State& state) {
   std::istringstream in;
   mbklevel::Context io{files, out, err, in, {MBK_DATA_DIR}};
   size_t k = 0, bytes = 0;
+  // As a batch: one picture and one encoder for every level.
+  mbklevel::Picture picture;
+  platform::PngEncoder encoder;
   for (auto _ : state) {
     auto level = mbklevel::LoadLevel(files, mbklevel::NameLevel(levels.names[k++ % levels.names.size()]));
     (*painter)->Draw(*level, view);
-    const std::vector<uint8_t> encoded = mbklevel::EncodePng((*painter)->Screen(static_cast<int>(state.range(0))));
+    (*painter)->Screen(static_cast<int>(state.range(0)), picture);
+    const std::span<const uint8_t> encoded = mbklevel::EncodePng(encoder, picture);
     bytes = encoded.size();
     if (!mbklevel::WriteFileBytes(io, png, encoded)) return state.SkipWithError("the PNG cannot be written");
   }
@@ -99,9 +103,11 @@ void BM_PngOfLevel(benchmark::State& state) {
   if (!painter || levels.names.empty()) return state.SkipWithError("the data files are not built");
   auto level = mbklevel::LoadLevel(files, mbklevel::NameLevel(levels.names[0]));
   (*painter)->Draw(*level, mbklevel::View::Test);
-  const mbklevel::Picture picture = (*painter)->Screen(static_cast<int>(state.range(0)));
+  mbklevel::Picture picture;
+  (*painter)->Screen(static_cast<int>(state.range(0)), picture);
   size_t bytes = 0;
-  for (auto _ : state) bytes = mbklevel::EncodePng(picture).size();
+  platform::PngEncoder encoder;  // kept, as a batch keeps it
+  for (auto _ : state) bytes = mbklevel::EncodePng(encoder, picture).size();
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PngOfLevel)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);

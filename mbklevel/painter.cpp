@@ -61,8 +61,13 @@ void LevelPainter::Draw(const level::Level& level, View view) {
   }
 }
 
-Picture LevelPainter::Screen(int scale) const {
-  Picture picture{platform::ScreenWidth * scale, platform::ScreenHeight * scale, {}, colours_, false};
+void LevelPainter::Screen(int scale, Picture& picture) const {
+  picture.width = platform::ScreenWidth * scale;
+  picture.height = platform::ScreenHeight * scale;
+  picture.colours = colours_;
+  picture.transparentZero = false;
+  // Every pixel is written below: a kept picture of the same size is not
+  // cleared first.
   picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
   uint8_t* out = picture.pixels.data();
   const size_t rowBytes = static_cast<size_t>(picture.width);
@@ -73,7 +78,6 @@ Picture LevelPainter::Screen(int scale) const {
     for (int k = 1; k < scale; ++k) std::copy_n(out, rowBytes, out + k * rowBytes);
     out += scale * rowBytes;
   }
-  return picture;
 }
 
 Picture LevelPainter::Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const {

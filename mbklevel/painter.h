@@ -55,8 +55,10 @@ class LevelPainter {
   // view with the level analysis over it, as the editor's A shows it
   // without its summary line.
   void Draw(const level::Level& level, View view);
-  // The screen as drawn, in the palette's colours, each pixel scale x scale.
-  Picture Screen(int scale) const;
+  // The screen as drawn, in the palette's colours, each pixel scale x
+  // scale, into picture: a batch keeps one, and its pixels are only
+  // written over, not made again, from one level to the next.
+  void Screen(int scale, Picture& picture) const;
 
  private:
   enum class Font { Read, Left };

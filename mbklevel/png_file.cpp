@@ -3,20 +3,19 @@
 #include <ostream>
 
 #include "level/pair.h"
-#include "platform/png/png.h"
 #include "services/file_system.h"
 
 namespace mbklevel {
 
-std::vector<uint8_t> EncodePng(const Picture& picture) {
-  std::vector<uint8_t> palette;
-  palette.reserve(256 * 3);
-  for (const auto& colour : picture.colours) palette.insert(palette.end(), colour.begin(), colour.end());
+std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const Picture& picture) {
+  // The colours are 256 entries of 3 bytes, one after the other.
+  static_assert(sizeof(Colours) == 256 * 3);
+  const std::span<const uint8_t> palette(picture.colours.front().data(), 256 * 3);
   // zlib's level 3 instead of its default 6: the same pixels in about a
   // third more bytes (13 KB for a level at scale 2, against 10 KB), at less
   // than half the time, which is most of the time of a render.
-  return platform::EncodePng({picture.width, picture.height, platform::PngColours::Palette, picture.pixels, palette,
-                              picture.transparentZero, 3});
+  return encoder.Encode({picture.width, picture.height, platform::PngColours::Palette, picture.pixels, palette,
+                         picture.transparentZero, 3});
 }
 
 platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, std::span<const uint8_t> bytes) {

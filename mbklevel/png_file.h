@@ -12,13 +12,16 @@
 
 #include "mbklevel/cli.h"
 #include "mbklevel/painter.h"
+#include "platform/png/png.h"
 #include "platform/result.h"
 
 namespace mbklevel {
 
 // The bytes of a PNG of the picture: 8-bit palette indices with the
 // picture's 256 colours, index 0 transparent when the picture says so.
-std::vector<uint8_t> EncodePng(const Picture& picture);
+// A command keeps one encoder for all its pictures; the bytes hold until
+// its next picture.
+std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const Picture& picture);
 
 // Writes bytes to path through the file layer's safe write of one file (a
 // hidden temporary renamed over the name when whole), or to the context's

@@ -57,6 +57,9 @@ int RunRender(std::span<const std::string> args, Context& io) {
     return Failed;
   }
   int status = Success;
+  // One picture and one encoder for the whole batch.
+  Picture picture;
+  platform::PngEncoder encoder;
   for (const LevelName& name : names) {
     auto level = LoadLevel(io.files, name);
     if (!level) {
@@ -71,7 +74,8 @@ int RunRender(std::span<const std::string> args, Context& io) {
       status = Failed;
       continue;
     }
-    if (auto written = WriteFileBytes(io, target, EncodePng((*painter)->Screen(scale))); !written) {
+    (*painter)->Screen(scale, picture);
+    if (auto written = WriteFileBytes(io, target, EncodePng(encoder, picture)); !written) {
       io.err << "mbklevel: " << written.error().message << "\n";
       status = Failed;
     }
