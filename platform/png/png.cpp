@@ -141,45 +141,19 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
   if (picture.compression < 0 || picture.compression > 9)
     throw std::invalid_argument("EncodePng: zlib's levels are 0 to 9");
 
-  // The rows as deflate reads them. Resizing to the size of the picture
-  // before keeps the bytes: nothing is cleared between pictures.
-  const size_t height = static_cast<size_t>(picture.height);
-  filtered_.resize(height * (rowBytes + 1));
-  const uint8_t* pixels = picture.pixels.data();
-  uint8_t* to = filtered_.data();
-  if (paletted) {
-    for (size_t y = 0; y < height; ++y, to += rowBytes + 1) {
-      const uint8_t* row = pixels + y * rowBytes;
-      if (y > 0 && std::memcmp(row, row - rowBytes, rowBytes) == 0) {
-        to[0] = Up;
-        std::memset(to + 1, 0, rowBytes);
-      } else {
-        to[0] = None;
-        std::memcpy(to + 1, row, rowBytes);
-      }
-    }
-  } else {
-    std::vector<uint8_t> zeros;
-    for (size_t y = 0; y < height; ++y, to += rowBytes + 1) {
-      const uint8_t* row = pixels + y * rowBytes;
-      const uint8_t* previous = row - rowBytes;
-      if (y == 0) {
-        zeros.assign(rowBytes, 0);
-        previous = zeros.data();
-      }
-      const Filter filter = ChooseFilter(row, previous, rowBytes, bpp);
-      to[0] = filter;
-      for (size_t i = 0; i < rowBytes; ++i) to[1 + i] = Filtered(filter, row, previous, i, bpp);
-    }
-  }
-
   Stream& stream = *stream_;
   stream.Start(picture.compression);
-  const size_t packedMost = deflateBound(&stream.z, static_cast<uLong>(filtered_.size()));
+  const size_t height = static_cast<size_t>(picture.height);
+  const size_t rawBytes = height * (rowBytes + 1);
+  // Room for the whole file as deflate bounds it. The buffer is not
+  // cleared, here or between pictures: only the pages written are touched.
   const size_t chunksMost = 8 + (12 + 13) + (12 + 1) + (12 + 256 * 3) + (12 + 1) + 12 + 12;
-  // Grown when a picture needs more, never shrunk or cleared.
-  if (out_.size() < chunksMost + packedMost) out_.resize(chunksMost + packedMost);
-  uint8_t* at = out_.data();
+  const size_t most = chunksMost + deflateBound(&stream.z, static_cast<uLong>(rawBytes));
+  if (outRoom_ < most) {
+    out_ = std::make_unique_for_overwrite<uint8_t[]>(most);
+    outRoom_ = most;
+  }
+  uint8_t* at = out_.get();
   std::memcpy(at, Signature, sizeof Signature);
   at += sizeof Signature;
   uint8_t header[13] = {};
@@ -200,14 +174,44 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
       at = PutChunk(at, "tRNS", &transparent, 1);
     }
   }
-  stream.z.next_in = filtered_.data();
-  stream.z.avail_in = static_cast<uInt>(filtered_.size());
+
+  // The rows go to deflate one by one, each its filter byte and its
+  // bytes, with no copy of the whole picture: a palette row straight from
+  // the pixels, or the zeros of a row that repeats the one above; a colour
+  // row filtered into the one row kept.
   stream.z.next_out = at + 8;
-  stream.z.avail_out = static_cast<uInt>(packedMost);
+  stream.z.avail_out = static_cast<uInt>(
+      std::min<size_t>(static_cast<size_t>(out_.get() + outRoom_ - (at + 8)), std::numeric_limits<uInt>::max()));
+  const auto feed = [&stream](const uint8_t* bytes, size_t length) {
+    stream.z.next_in = const_cast<uint8_t*>(bytes);
+    stream.z.avail_in = static_cast<uInt>(length);
+    // Within deflate's bound every byte is taken at once.
+    if (deflate(&stream.z, Z_NO_FLUSH) != Z_OK || stream.z.avail_in != 0)
+      throw std::runtime_error("zlib cannot encode the picture");
+  };
+  if (zeros_.size() < rowBytes) zeros_.resize(rowBytes);  // stays zeros: never written
+  const uint8_t* pixels = picture.pixels.data();
+  for (size_t y = 0; y < height; ++y) {
+    const uint8_t* row = pixels + y * rowBytes;
+    const uint8_t* previous = y == 0 ? zeros_.data() : row - rowBytes;
+    if (paletted) {
+      const bool repeated = y > 0 && std::memcmp(row, previous, rowBytes) == 0;
+      const uint8_t filter = repeated ? Up : None;
+      feed(&filter, 1);
+      feed(repeated ? zeros_.data() : row, rowBytes);
+      continue;
+    }
+    const Filter filter = ChooseFilter(row, previous, rowBytes, bpp);
+    row_.resize(rowBytes + 1);
+    row_[0] = filter;
+    for (size_t i = 0; i < rowBytes; ++i) row_[1 + i] = Filtered(filter, row, previous, i, bpp);
+    feed(row_.data(), row_.size());
+  }
+  stream.z.avail_in = 0;
   if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib cannot encode the picture");
   at = CloseChunk(at, "IDAT", stream.z.total_out);
   at = CloseChunk(at, "IEND", 0);
-  return {out_.data(), static_cast<size_t>(at - out_.data())};
+  return {out_.get(), static_cast<size_t>(at - out_.get())};
 }
 
 std::vector<uint8_t> EncodePng(const PngPicture& picture) {

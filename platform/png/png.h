@@ -62,8 +62,10 @@ class PngEncoder {
  private:
   struct Stream;
   std::unique_ptr<Stream> stream_;
-  std::vector<uint8_t> filtered_;  // the rows as deflate reads them: a filter byte, then the row
-  std::vector<uint8_t> out_;
+  std::vector<uint8_t> zeros_;  // a row of zeros: above the first row, and a repeated row's Up bytes
+  std::vector<uint8_t> row_;    // a colour row filtered, after its filter byte
+  std::unique_ptr<uint8_t[]> out_;
+  size_t outRoom_ = 0;
 };
 
 // The bytes of a PNG of one picture, by an encoder of its own.
