@@ -9,19 +9,26 @@
 #include "platform/console.h"
 #include "platform/present.h"
 #include "services/drawing.h"
+#include "text/font.h"
 
 namespace mbklevel {
 
-LevelPainter::LevelPainter(services::FileSystem& files) : machine_(host_), editor_(machine_, files) {}
+LevelPainter::LevelPainter(services::FileSystem& files, View view)
+    : view_(view), machine_(host_), editor_(machine_, files) {}
 
 platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Open(services::FileSystem& files,
                                                                    std::vector<std::filesystem::path> dataFolders,
-                                                                   Font font) {
-  std::unique_ptr<LevelPainter> painter(new LevelPainter(files));
+                                                                   View view, Font font) {
+  std::unique_ptr<LevelPainter> painter(new LevelPainter(files, view));
   editor::Editor& editor = painter->editor_;
   editor.machine.dataFolders = std::move(dataFolders);
-  auto loaded = font == Font::Read ? editor::LoadDataFiles(editor) : editor::LoadImages(editor);
-  if (!loaded) return platform::Fail(loaded.error());
+  // In the order of the editor's start-up, but "MAIN.PAL" read once, into
+  // the colour registers, instead of checked and then read.
+  if (auto images = editor::LoadImages(editor); !images) return platform::Fail(images.error());
+  if (font == Font::Read) {
+    if (auto loaded = text::LoadFont(editor.machine, editor.files, editor.font, "scr13"); !loaded)
+      return platform::Fail(loaded.error());
+  }
   platform::SetGraphicsMode(editor.machine);
   if (auto palette = editor::LoadPalette(editor); !palette) return platform::Fail(palette.error());
   for (int i = 0; i < 256; ++i) {
@@ -32,13 +39,14 @@ platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Open(services::Fil
 }
 
 platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::FileSystem& files,
-                                                                     std::vector<std::filesystem::path> dataFolders) {
-  return Open(files, std::move(dataFolders), Font::Read);
+                                                                     std::vector<std::filesystem::path> dataFolders,
+                                                                     View view) {
+  return Open(files, std::move(dataFolders), view, view == View::Editor ? Font::Read : Font::Left);
 }
 
 platform::Result<TilesetPictures> LevelPainter::PaintTilesets(services::FileSystem& files,
                                                               std::vector<std::filesystem::path> dataFolders) {
-  auto painter = Open(files, std::move(dataFolders), Font::Left);
+  auto painter = Open(files, std::move(dataFolders), View::Test, Font::Left);
   if (!painter) return platform::Fail(painter.error());
   const editor::EditorState& state = (*painter)->editor_.state;
   std::vector<std::span<const uint8_t>> blocks, creatures;
@@ -47,11 +55,11 @@ platform::Result<TilesetPictures> LevelPainter::PaintTilesets(services::FileSyst
   return TilesetPictures{(*painter)->Strip(blocks, false), (*painter)->Strip(creatures, true)};
 }
 
-void LevelPainter::Draw(const level::Level& level, View view) {
+void LevelPainter::Draw(const level::Level& level) {
   editor_.state.level = level;
-  if (view == View::Test) {
+  if (view_ == View::Test) {
     editor::DrawTestView(editor_);
-  } else if (view == View::Analysis) {
+  } else if (view_ == View::Analysis) {
     editor::DrawTestView(editor_);
     editor::DrawAnalysisOverlay(editor_, level::Analyse(level));
   } else {

@@ -51,7 +51,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
     }
   }
 
-  auto painter = LevelPainter::Create(io.files, io.dataFolders);
+  auto painter = LevelPainter::Create(io.files, io.dataFolders, view);
   if (!painter) {
     io.err << "mbklevel: " << painter.error().message << "\n";
     return Failed;
@@ -67,7 +67,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
       status = Failed;
       continue;
     }
-    (*painter)->Draw(*level, view);
+    (*painter)->Draw(*level);
     const std::filesystem::path target = intoFolder ? out / (name.base + ".png") : out;
     if (auto allowed = CheckOutput(io, target, inputs); !allowed) {
       io.err << "mbklevel: " << allowed.error().message << "\n";

@@ -630,9 +630,10 @@ TEST_F(TiledMapTest, FoldersOfLevelsBecomeFoldersOfMapsSharingTheirTilesetsAndBa
   EXPECT_EQ(testsupport::NamesIn(work / "back"), (std::set<std::string>{"a.cre", "a.lvl", "b.cre", "b.lvl"}));
 }
 
-// The tilesets show no letter: export reads the pictures and the palette
-// alone, where render, which may draw the editor screen, needs the font.
-TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
+// The tilesets, the test view and the analysis marks show no letter:
+// export and those renders read the pictures and the palette alone, where
+// a render of the editor screen needs the font, and says so.
+TEST_F(TiledMapTest, OnlyTheEditorScreenNeedsTheFont) {
   WriteLevel("story", SampleLevel());
   const fs::path data = work / "data";
   fs::create_directory(data);
@@ -648,9 +649,15 @@ TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
   const ToolRun exported = run({"export", At("story"), "-o", At("story.tmx")});
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(ReadPng(work / "story-blocks.png").width, 210);
-  const ToolRun rendered = run({"render", At("story"), "-o", At("story.png")});
+  for (const char* view : {"test", "analysis"}) {
+    const ToolRun rendered = run({"render", At("story"), "--view", view, "-o", At("story.png")});
+    EXPECT_EQ(rendered.status, 0) << view << ": " << rendered.err;
+    EXPECT_EQ(ReadPng(work / "story.png").width, 640) << view;
+  }
+  const ToolRun rendered = run({"render", At("story"), "--view", "editor", "-o", At("editor.png")});
   EXPECT_EQ(rendered.status, 1);
   EXPECT_NE(rendered.err.find("scr13.FNT"), std::string::npos) << rendered.err;
+  EXPECT_FALSE(fs::exists(work / "editor.png"));
 }
 
 }  // namespace
