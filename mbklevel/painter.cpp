@@ -70,22 +70,13 @@ void LevelPainter::Draw(const level::Level& level) {
 }
 
 void LevelPainter::Screen(int scale, Picture& picture) const {
-  picture.width = platform::ScreenWidth * scale;
-  picture.height = platform::ScreenHeight * scale;
+  picture.width = platform::ScreenWidth;
+  picture.height = platform::ScreenHeight;
   picture.colours = colours_;
   picture.transparentZero = false;
-  // Every pixel is written below: a kept picture of the same size is not
-  // cleared first.
-  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-  uint8_t* out = picture.pixels.data();
-  const size_t rowBytes = static_cast<size_t>(picture.width);
-  for (int y = 0; y < platform::ScreenHeight; ++y) {
-    uint8_t* row = out;
-    const uint8_t* from = machine_.display.data() + y * platform::ScreenWidth;
-    for (int x = 0; x < platform::ScreenWidth; ++x) row = std::fill_n(row, scale, from[x]);
-    for (int k = 1; k < scale; ++k) std::copy_n(out, rowBytes, out + k * rowBytes);
-    out += scale * rowBytes;
-  }
+  picture.scale = scale;
+  const auto visible = machine_.display.begin();
+  picture.pixels.assign(visible, visible + platform::VisibleBytes);
 }
 
 Picture LevelPainter::Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const {

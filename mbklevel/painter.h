@@ -23,12 +23,15 @@ enum class View { Test, Editor, Analysis };
 using Colours = std::array<std::array<uint8_t, 3>, 256>;
 
 // width x height palette indices, row by row, and the palette's colours;
-// with transparentZero, index 0 is fully transparent.
+// with transparentZero, index 0 is fully transparent. Each pixel stands
+// for scale x scale pixels of the picture's file: a screen scaled up is
+// not made pixel by pixel, the PNG encoder repeats them.
 struct Picture {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;
   Colours colours{};
   bool transparentZero = false;
+  int scale = 1;
 };
 
 // The two pictures of a map's tilesets: the 21 blocks side by side, and the

@@ -14,8 +14,15 @@ std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const Picture&
   // zlib's level 3 instead of its default 6: the same pixels in about a
   // third more bytes (13 KB for a level at scale 2, against 10 KB), at less
   // than half the time, which is most of the time of a render.
-  return encoder.Encode({picture.width, picture.height, platform::PngColours::Palette, picture.pixels, palette,
-                         picture.transparentZero, 3});
+  platform::PngPicture png{picture.width,
+                           picture.height,
+                           platform::PngColours::Palette,
+                           picture.pixels,
+                           palette,
+                           picture.transparentZero,
+                           3};
+  png.scale = picture.scale;
+  return encoder.Encode(png);
 }
 
 platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, std::span<const uint8_t> bytes) {

@@ -133,9 +133,16 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
   const size_t rowBytes = static_cast<size_t>(std::max(picture.width, 0)) * bpp;
   const bool paletted = picture.colours == PngColours::Palette;
   if (picture.width <= 0 || picture.height <= 0 ||
-      static_cast<size_t>(picture.height) > std::numeric_limits<uInt>::max() / (rowBytes + 1) ||
       picture.pixels.size() != rowBytes * static_cast<size_t>(picture.height))
     throw std::invalid_argument("EncodePng: the pixels do not match the size");
+  // The file's size, each pixel scale x scale; its rows, each with its
+  // filter byte, are counted by zlib in 32 bits.
+  constexpr int64_t Most = std::numeric_limits<int32_t>::max();
+  const int64_t scale = picture.scale, width = picture.width * scale, height = picture.height * scale;
+  if (scale < 1 || scale > Most / picture.width || scale > Most / picture.height ||
+      height > static_cast<int64_t>(std::numeric_limits<uInt>::max() / 2 / (rowBytes * scale + 1)))
+    throw std::invalid_argument("EncodePng: a scale of 1 or more that keeps the file within 2^31 pixels a side");
+  const size_t fileRowBytes = rowBytes * static_cast<size_t>(scale);
   if (paletted && (picture.palette.empty() || picture.palette.size() > 256 * 3 || picture.palette.size() % 3 != 0))
     throw std::invalid_argument("EncodePng: a palette has 1 to 256 entries of 3 bytes");
   if (picture.compression < 0 || picture.compression > 9)
@@ -143,8 +150,7 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
 
   Stream& stream = *stream_;
   stream.Start(picture.compression);
-  const size_t height = static_cast<size_t>(picture.height);
-  const size_t rawBytes = height * (rowBytes + 1);
+  const size_t rawBytes = static_cast<size_t>(height) * (fileRowBytes + 1);
   // Room for the whole file as deflate bounds it. The buffer is not
   // cleared, here or between pictures: only the pages written are touched.
   const size_t chunksMost = 8 + (12 + 13) + (12 + 1) + (12 + 256 * 3) + (12 + 1) + 12 + 12;
@@ -157,8 +163,8 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
   std::memcpy(at, Signature, sizeof Signature);
   at += sizeof Signature;
   uint8_t header[13] = {};
-  Put32(header, static_cast<uint32_t>(picture.width));
-  Put32(header + 4, static_cast<uint32_t>(picture.height));
+  Put32(header, static_cast<uint32_t>(width));
+  Put32(header + 4, static_cast<uint32_t>(height));
   header[8] = 8;  // bits a component (or an index)
   header[9] = ColourType(picture.colours);
   // compression 0 (deflate), filter method 0, no interlacing
@@ -177,8 +183,9 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
 
   // The rows go to deflate one by one, each its filter byte and its
   // bytes, with no copy of the whole picture: a palette row straight from
-  // the pixels, or the zeros of a row that repeats the one above; a colour
-  // row filtered into the one row kept.
+  // the pixels (or widened into the row kept, when scaled), or the zeros
+  // of a row that repeats the one above; a colour row filtered into the
+  // row kept.
   stream.z.next_out = at + 8;
   stream.z.avail_out = static_cast<uInt>(
       std::min<size_t>(static_cast<size_t>(out_.get() + outRoom_ - (at + 8)), std::numeric_limits<uInt>::max()));
@@ -189,23 +196,40 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
     if (deflate(&stream.z, Z_NO_FLUSH) != Z_OK || stream.z.avail_in != 0)
       throw std::runtime_error("zlib cannot encode the picture");
   };
-  if (zeros_.size() < rowBytes) zeros_.resize(rowBytes);  // stays zeros: never written
+  if (zeros_.size() < fileRowBytes) zeros_.resize(fileRowBytes);  // stays zeros: never written
+  if (scale > 1) {
+    wide_.resize(fileRowBytes);
+    wideAbove_.resize(fileRowBytes);
+  }
   const uint8_t* pixels = picture.pixels.data();
-  for (size_t y = 0; y < height; ++y) {
-    const uint8_t* row = pixels + y * rowBytes;
-    const uint8_t* previous = y == 0 ? zeros_.data() : row - rowBytes;
-    if (paletted) {
-      const bool repeated = y > 0 && std::memcmp(row, previous, rowBytes) == 0;
-      const uint8_t filter = repeated ? Up : None;
-      feed(&filter, 1);
-      feed(repeated ? zeros_.data() : row, rowBytes);
-      continue;
+  const uint8_t* above = zeros_.data();  // the file's row above
+  for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
+    const uint8_t* source = pixels + y * rowBytes;
+    const uint8_t* row = source;
+    if (scale > 1) {
+      std::swap(wide_, wideAbove_);  // the row above stays where it was widened
+      uint8_t* to = wide_.data();
+      for (size_t x = 0; x < rowBytes; x += bpp)
+        for (int64_t k = 0; k < scale; ++k, to += bpp) std::memcpy(to, source + x, bpp);
+      row = wide_.data();
     }
-    const Filter filter = ChooseFilter(row, previous, rowBytes, bpp);
-    row_.resize(rowBytes + 1);
-    row_[0] = filter;
-    for (size_t i = 0; i < rowBytes; ++i) row_[1 + i] = Filtered(filter, row, previous, i, bpp);
-    feed(row_.data(), row_.size());
+    for (int64_t copy = 0; copy < scale; ++copy) {
+      if (paletted) {
+        // A copy of a scaled row repeats the one above, as does a row of
+        // the same pixels as the one before.
+        const bool repeated = copy > 0 || (y > 0 && std::memcmp(source, source - rowBytes, rowBytes) == 0);
+        const uint8_t filter = repeated ? Up : None;
+        feed(&filter, 1);
+        feed(repeated ? zeros_.data() : row, fileRowBytes);
+      } else {
+        const Filter filter = ChooseFilter(row, above, fileRowBytes, bpp);
+        row_.resize(fileRowBytes + 1);
+        row_[0] = filter;
+        for (size_t i = 0; i < fileRowBytes; ++i) row_[1 + i] = Filtered(filter, row, above, i, bpp);
+        feed(row_.data(), row_.size());
+      }
+      above = row;
+    }
   }
   stream.z.avail_in = 0;
   if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib cannot encode the picture");

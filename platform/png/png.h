@@ -23,7 +23,8 @@ enum class PngColours {
   Palette,  // 1 byte a pixel: an entry of the palette
 };
 
-// A picture to encode: the pixels row by row from the top.
+// A picture to encode: the pixels row by row from the top, each drawn as
+// scale x scale pixels of the file.
 struct PngPicture {
   int width = 0, height = 0;
   PngColours colours = PngColours::Rgb;
@@ -35,6 +36,9 @@ struct PngPicture {
   // An sRGB chunk tells a reader that the colours are sRGB (as libpng's
   // simple writer always says).
   bool markedSrgb = false;
+  // A picture scaled up is not made first: the encoder widens each row and
+  // repeats it.
+  int scale = 1;
 };
 
 // An encoder that a batch keeps from one picture to the next: one zlib
@@ -62,8 +66,9 @@ class PngEncoder {
  private:
   struct Stream;
   std::unique_ptr<Stream> stream_;
-  std::vector<uint8_t> zeros_;  // a row of zeros: above the first row, and a repeated row's Up bytes
-  std::vector<uint8_t> row_;    // a colour row filtered, after its filter byte
+  std::vector<uint8_t> zeros_;             // a row of zeros: above the first row, and a repeated row's Up bytes
+  std::vector<uint8_t> row_;               // a colour row filtered, after its filter byte
+  std::vector<uint8_t> wide_, wideAbove_;  // a scaled picture's row widened, and the one above it
   std::unique_ptr<uint8_t[]> out_;
   size_t outRoom_ = 0;
 };

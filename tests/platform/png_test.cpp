@@ -209,6 +209,40 @@ TEST(Png, AnEncoderKeptAcrossPicturesMakesEachAsAFreshOneWould) {
       << "a refused picture leaves the encoder as it was";
 }
 
+// A picture given with a scale is the file of that picture scaled up
+// first, byte for byte, for every kind of pixel.
+TEST(Png, AScaledPictureIsTheFileOfThePictureScaledUpFirst) {
+  const int width = 7, height = 5;
+  const std::vector<uint8_t> palette = RandomBytes(16 * 3, 11);
+  for (const auto& [colours, bpp] : {std::pair{PngColours::Palette, size_t{1}}, std::pair{PngColours::Rgb, size_t{3}},
+                                     std::pair{PngColours::Rgba, size_t{4}}}) {
+    std::vector<uint8_t> pixels = RandomBytes(width * height * bpp, 12);
+    if (colours == PngColours::Palette)
+      for (uint8_t& p : pixels) p %= 16;
+    // Two rows alike, as a picture of a level has.
+    std::copy_n(pixels.begin(), width * bpp, pixels.begin() + static_cast<std::ptrdiff_t>(width * bpp));
+    for (int scale : {1, 2, 3}) {
+      SCOPED_TRACE("bytes a pixel " + std::to_string(bpp) + ", scale " + std::to_string(scale));
+      std::vector<uint8_t> scaled;
+      for (int y = 0; y < height * scale; ++y)
+        for (int x = 0; x < width * scale; ++x) {
+          const auto pixel = pixels.begin() + static_cast<std::ptrdiff_t>(((y / scale) * width + x / scale) * bpp);
+          scaled.insert(scaled.end(), pixel, pixel + static_cast<std::ptrdiff_t>(bpp));
+        }
+      platform::PngPicture picture{width, height, colours, pixels, palette, true, 3};
+      picture.scale = scale;
+      EXPECT_EQ(platform::EncodePng(picture),
+                platform::EncodePng({width * scale, height * scale, colours, scaled, palette, true, 3}));
+    }
+  }
+  const std::vector<uint8_t> one = {1};
+  for (int scale : {0, -1, 1 << 30}) {
+    platform::PngPicture picture{1, 1, PngColours::Palette, one, palette};
+    picture.scale = scale;
+    EXPECT_THROW(platform::EncodePng(picture), std::invalid_argument) << scale;
+  }
+}
+
 TEST(Png, PixelsThatDoNotFitTheSizeAreRefused) {
   const std::vector<uint8_t> six(6), palette(3);
   EXPECT_THROW(platform::EncodePng({2, 1, PngColours::Rgb, std::vector<uint8_t>(5)}), std::invalid_argument);
