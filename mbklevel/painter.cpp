@@ -24,7 +24,10 @@ platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Open(services::Fil
   editor.machine.dataFolders = std::move(dataFolders);
   // In the order of the editor's start-up, but "MAIN.PAL" read once, into
   // the colour registers, instead of checked and then read.
-  if (auto images = editor::LoadImages(editor); !images) return platform::Fail(images.error());
+  // Only the pictures drawn: the blocks and the first slot of each
+  // creature type, half the files.
+  if (auto images = editor::LoadImages(editor, editor::PictureSet::Drawn); !images)
+    return platform::Fail(images.error());
   if (font == Font::Read) {
     if (auto loaded = text::LoadFont(editor.machine, editor.files, editor.font, "scr13"); !loaded)
       return platform::Fail(loaded.error());
