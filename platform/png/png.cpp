@@ -198,8 +198,9 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
   };
   if (zeros_.size() < fileRowBytes) zeros_.resize(fileRowBytes);  // stays zeros: never written
   if (scale > 1) {
-    wide_.resize(fileRowBytes);
-    wideAbove_.resize(fileRowBytes);
+    // Room for a whole 8-byte store past the last pixel (see below).
+    wide_.resize(fileRowBytes + 8);
+    wideAbove_.resize(fileRowBytes + 8);
   }
   const uint8_t* pixels = picture.pixels.data();
   const uint8_t* above = zeros_.data();  // the file's row above
@@ -209,8 +210,18 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
     if (scale > 1) {
       std::swap(wide_, wideAbove_);  // the row above stays where it was widened
       uint8_t* to = wide_.data();
-      for (size_t x = 0; x < rowBytes; x += bpp)
-        for (int64_t k = 0; k < scale; ++k, to += bpp) std::memcpy(to, source + x, bpp);
+      if (bpp == 1 && scale <= 8) {
+        // One 8-byte store a pixel, of its index eight times, the next
+        // pixel's written over the rest: a store of a count known only
+        // here would be a call a pixel.
+        for (size_t x = 0; x < rowBytes; ++x, to += scale) {
+          const uint64_t eight = source[x] * uint64_t{0x0101010101010101};
+          std::memcpy(to, &eight, 8);
+        }
+      } else {
+        for (size_t x = 0; x < rowBytes; x += bpp)
+          for (int64_t k = 0; k < scale; ++k, to += bpp) std::memcpy(to, source + x, bpp);
+      }
       row = wide_.data();
     }
     for (int64_t copy = 0; copy < scale; ++copy) {

@@ -221,7 +221,7 @@ TEST(Png, AScaledPictureIsTheFileOfThePictureScaledUpFirst) {
       for (uint8_t& p : pixels) p %= 16;
     // Two rows alike, as a picture of a level has.
     std::copy_n(pixels.begin(), width * bpp, pixels.begin() + static_cast<std::ptrdiff_t>(width * bpp));
-    for (int scale : {1, 2, 3}) {
+    for (int scale : {1, 2, 3, 9}) {
       SCOPED_TRACE("bytes a pixel " + std::to_string(bpp) + ", scale " + std::to_string(scale));
       std::vector<uint8_t> scaled;
       for (int y = 0; y < height * scale; ++y)
