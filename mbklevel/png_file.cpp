@@ -40,8 +40,24 @@ platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, 
   return {};
 }
 
+ReadFiles::ReadFiles(Context& io, std::span<const std::filesystem::path> inputs) {
+  for (const std::filesystem::path& input : inputs) {
+    services::FileInfo read;
+    if (io.files.PathInfo(input, read) == 0) files_.try_emplace({read.device, read.inode}, input);
+  }
+}
+
+const std::filesystem::path* ReadFiles::Find(const services::FileInfo& info) const {
+  const auto found = files_.find({info.device, info.inode});
+  return found == files_.end() ? nullptr : &found->second;
+}
+
 platform::Status CheckOutput(Context& io, const std::filesystem::path& path,
                              std::span<const std::filesystem::path> inputs) {
+  return CheckOutput(io, path, ReadFiles(io, inputs));
+}
+
+platform::Status CheckOutput(Context& io, const std::filesystem::path& path, const ReadFiles& inputs) {
   if (path == "-") return {};
   services::FileInfo output;
   if (io.files.PathInfo(path, output) != 0) return {};  // a new file, or one the write will name the trouble of
@@ -50,13 +66,10 @@ platform::Status CheckOutput(Context& io, const std::filesystem::path& path,
   if (output.kind != services::FileKind::Regular)
     return platform::Fail(
         platform::Error{Shown(path) + " is a pipe, a device or a socket, not a file: nothing is written to it"});
-  for (const std::filesystem::path& input : inputs) {
-    services::FileInfo read;
-    if (io.files.PathInfo(input, read) == 0 && read.device == output.device && read.inode == output.inode)
-      return platform::Fail(platform::Error{Shown(path) + " is " +
-                                            (Shown(input) == Shown(path) ? "" : Shown(input) + ", ") +
-                                            "one of the files read: an output never replaces an input"});
-  }
+  if (const std::filesystem::path* input = inputs.Find(output))
+    return platform::Fail(platform::Error{Shown(path) + " is " +
+                                          (Shown(*input) == Shown(path) ? "" : Shown(*input) + ", ") +
+                                          "one of the files read: an output never replaces an input"});
   return {};
 }
 

@@ -57,6 +57,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
     return Failed;
   }
   int status = Success;
+  const ReadFiles read(io, inputs);
   // One picture and one encoder for the whole batch.
   Picture picture;
   platform::PngEncoder encoder;
@@ -69,7 +70,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
     }
     (*painter)->Draw(*level);
     const std::filesystem::path target = intoFolder ? out / (name.base + ".png") : out;
-    if (auto allowed = CheckOutput(io, target, inputs); !allowed) {
+    if (auto allowed = CheckOutput(io, target, read); !allowed) {
       io.err << "mbklevel: " << allowed.error().message << "\n";
       status = Failed;
       continue;
