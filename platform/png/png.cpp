@@ -229,9 +229,17 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
         // A copy of a scaled row repeats the one above, as does a row of
         // the same pixels as the one before.
         const bool repeated = copy > 0 || (y > 0 && std::memcmp(source, source - rowBytes, rowBytes) == 0);
-        const uint8_t filter = repeated ? Up : None;
-        feed(&filter, 1);
-        feed(repeated ? zeros_.data() : row, fileRowBytes);
+        // One call of deflate a row: the filter byte and the row together.
+        if (repeated) {
+          upRow_.resize(fileRowBytes + 1);  // all zeros after the filter byte: never written
+          upRow_[0] = Up;
+          feed(upRow_.data(), fileRowBytes + 1);
+        } else {
+          row_.resize(fileRowBytes + 1);
+          row_[0] = None;
+          std::memcpy(row_.data() + 1, row, fileRowBytes);
+          feed(row_.data(), fileRowBytes + 1);
+        }
       } else {
         const Filter filter = ChooseFilter(row, above, fileRowBytes, bpp);
         row_.resize(fileRowBytes + 1);

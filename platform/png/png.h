@@ -66,8 +66,9 @@ class PngEncoder {
  private:
   struct Stream;
   std::unique_ptr<Stream> stream_;
-  std::vector<uint8_t> zeros_;             // a row of zeros: above the first row, and a repeated row's Up bytes
-  std::vector<uint8_t> row_;               // a colour row filtered, after its filter byte
+  std::vector<uint8_t> zeros_;             // a row of zeros: above the first row
+  std::vector<uint8_t> row_;               // a row after its filter byte, filtered if a colour row
+  std::vector<uint8_t> upRow_;             // a repeated row: the Up filter byte, then zeros
   std::vector<uint8_t> wide_, wideAbove_;  // a scaled picture's row widened, and the one above it
   std::unique_ptr<uint8_t[]> out_;
   size_t outRoom_ = 0;
