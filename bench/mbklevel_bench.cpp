@@ -71,18 +71,22 @@ BENCHMARK(BM_CheckFromDisk)->Unit(benchmark::kMillisecond);
 void BM_RenderLevel(benchmark::State& state) {
   LevelFolder levels(20);
   services::PosixFileSystem files;
-  auto painter = mbklevel::LevelPainter::Create(files, {MBK_DATA_DIR});
-  if (!painter || levels.names.empty()) return state.SkipWithError("the data files are not built");
   const auto view = state.range(1) == 0 ? mbklevel::View::Test : mbklevel::View::Editor;
+  auto painter = mbklevel::LevelPainter::Create(files, {MBK_DATA_DIR}, view);
+  if (!painter || levels.names.empty()) return state.SkipWithError("the data files are not built");
   const fs::path png = levels.folder / "out.png";
   std::ostringstream out, err;
   std::istringstream in;
   mbklevel::Context io{files, out, err, in, {MBK_DATA_DIR}};
   size_t k = 0, bytes = 0;
+  // As a batch: one picture and one encoder for every level.
+  mbklevel::Picture picture;
+  platform::PngEncoder encoder;
   for (auto _ : state) {
     auto level = mbklevel::LoadLevel(files, mbklevel::NameLevel(levels.names[k++ % levels.names.size()]));
-    (*painter)->Draw(*level, view);
-    const std::vector<uint8_t> encoded = mbklevel::EncodePng((*painter)->Screen(static_cast<int>(state.range(0))));
+    (*painter)->Draw(*level);
+    (*painter)->Screen(static_cast<int>(state.range(0)), picture);
+    const std::span<const uint8_t> encoded = mbklevel::EncodePng(encoder, picture);
     bytes = encoded.size();
     if (!mbklevel::WriteFileBytes(io, png, encoded)) return state.SkipWithError("the PNG cannot be written");
   }
@@ -95,13 +99,15 @@ BENCHMARK(BM_RenderLevel)->Args({1, 0})->Args({2, 0})->Args({2, 1})->Args({4, 0}
 void BM_PngOfLevel(benchmark::State& state) {
   LevelFolder levels(20);
   services::PosixFileSystem files;
-  auto painter = mbklevel::LevelPainter::Create(files, {MBK_DATA_DIR});
+  auto painter = mbklevel::LevelPainter::Create(files, {MBK_DATA_DIR}, mbklevel::View::Test);
   if (!painter || levels.names.empty()) return state.SkipWithError("the data files are not built");
   auto level = mbklevel::LoadLevel(files, mbklevel::NameLevel(levels.names[0]));
-  (*painter)->Draw(*level, mbklevel::View::Test);
-  const mbklevel::Picture picture = (*painter)->Screen(static_cast<int>(state.range(0)));
+  (*painter)->Draw(*level);
+  mbklevel::Picture picture;
+  (*painter)->Screen(static_cast<int>(state.range(0)), picture);
   size_t bytes = 0;
-  for (auto _ : state) bytes = mbklevel::EncodePng(picture).size();
+  platform::PngEncoder encoder;  // kept, as a batch keeps it
+  for (auto _ : state) bytes = mbklevel::EncodePng(encoder, picture).size();
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PngOfLevel)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);

@@ -89,12 +89,15 @@ platform::Status LoadDataFiles(Editor& editor) {
   return CheckPaletteFile(editor);
 }
 
-platform::Status LoadImages(Editor& editor) {
+platform::Status LoadImages(Editor& editor, PictureSet set) {
   platform::Machine& machine = editor.machine;
   EditorState& state = editor.state;
+  std::vector<PictureFile> wanted;
+  for (const PictureFile& file : PictureFiles)
+    if (set == PictureSet::All || file.slot <= CreatureTypes) wanted.push_back(file);
   // Every file is read and checked before any picture changes.
   std::vector<std::vector<uint8_t>> files;
-  for (const PictureFile& file : PictureFiles) {
+  for (const PictureFile& file : wanted) {
     const size_t pictures = (file.slot == 0 ? BlockCount : CreatureFrames) * (file.slot == 7 ? 2 : 1);
     const size_t expected = pictures * PictureBytes;
     auto read = services::ReadWholeFile(editor.files, services::FindDataFile(editor.files, machine, file.name),
@@ -108,8 +111,8 @@ platform::Status LoadImages(Editor& editor) {
       return platform::Fail(platform::Error{fault});
     files.push_back(std::move(*read));
   }
-  for (size_t i = 0; i < PictureFiles.size(); ++i) {
-    const PictureFile& file = PictureFiles[i];
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const PictureFile& file = wanted[i];
     const std::vector<uint8_t>& bytes = files[i];
     // "en7.blk" holds two slots: the second continues where the first ends.
     std::span<uint8_t> first =

@@ -14,9 +14,15 @@ namespace editor {
 // naming the first file that is missing or unreadable and why.
 platform::Status LoadDataFiles(Editor& editor);
 
-// Reads the sixteen picture files. Fails with one line naming the file
+enum class PictureSet {
+  All,    // the sixteen files, as start-up reads them
+  Drawn,  // the eight the screens draw from: the blocks and the first slot of
+          // each creature type (the other slots are only the game's frames)
+};
+
+// Reads the picture files of the set. Fails with one line naming the file
 // that is missing or unreadable and why.
-platform::Status LoadImages(Editor& editor);
+platform::Status LoadImages(Editor& editor, PictureSet set = PictureSet::All);
 
 // Reads "MAIN.PAL" into the colour registers; when it cannot be read the
 // colours last read are set again, and the error says why.

@@ -51,9 +51,10 @@ int ExportOne(Context& io, const std::string& given, const std::filesystem::path
       io.err << "mbklevel: " << tilesets.error().message << "\n";
       return Failed;
     }
+    platform::PngEncoder encoder;
     for (const auto& [file, strip] :
          {std::pair{images.blocks, &tilesets->blocks}, std::pair{images.creatures, &tilesets->creatures}}) {
-      if (auto written = WriteFileBytes(io, folder / file, EncodePng(*strip)); !written) {
+      if (auto written = WriteFileBytes(io, folder / file, EncodePng(encoder, *strip)); !written) {
         io.err << "mbklevel: " << written.error().message << "\n";
         return Failed;
       }

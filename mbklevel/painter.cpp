@@ -9,19 +9,29 @@
 #include "platform/console.h"
 #include "platform/present.h"
 #include "services/drawing.h"
+#include "text/font.h"
 
 namespace mbklevel {
 
-LevelPainter::LevelPainter(services::FileSystem& files) : machine_(host_), editor_(machine_, files) {}
+LevelPainter::LevelPainter(services::FileSystem& files, View view)
+    : view_(view), machine_(host_), editor_(machine_, files) {}
 
 platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Open(services::FileSystem& files,
                                                                    std::vector<std::filesystem::path> dataFolders,
-                                                                   Font font) {
-  std::unique_ptr<LevelPainter> painter(new LevelPainter(files));
+                                                                   View view, Font font) {
+  std::unique_ptr<LevelPainter> painter(new LevelPainter(files, view));
   editor::Editor& editor = painter->editor_;
   editor.machine.dataFolders = std::move(dataFolders);
-  auto loaded = font == Font::Read ? editor::LoadDataFiles(editor) : editor::LoadImages(editor);
-  if (!loaded) return platform::Fail(loaded.error());
+  // In the order of the editor's start-up, but "MAIN.PAL" read once, into
+  // the colour registers, instead of checked and then read.
+  // Only the pictures drawn: the blocks and the first slot of each
+  // creature type, half the files.
+  if (auto images = editor::LoadImages(editor, editor::PictureSet::Drawn); !images)
+    return platform::Fail(images.error());
+  if (font == Font::Read) {
+    if (auto loaded = text::LoadFont(editor.machine, editor.files, editor.font, "scr13"); !loaded)
+      return platform::Fail(loaded.error());
+  }
   platform::SetGraphicsMode(editor.machine);
   if (auto palette = editor::LoadPalette(editor); !palette) return platform::Fail(palette.error());
   for (int i = 0; i < 256; ++i) {
@@ -32,13 +42,14 @@ platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Open(services::Fil
 }
 
 platform::Result<std::unique_ptr<LevelPainter>> LevelPainter::Create(services::FileSystem& files,
-                                                                     std::vector<std::filesystem::path> dataFolders) {
-  return Open(files, std::move(dataFolders), Font::Read);
+                                                                     std::vector<std::filesystem::path> dataFolders,
+                                                                     View view) {
+  return Open(files, std::move(dataFolders), view, view == View::Editor ? Font::Read : Font::Left);
 }
 
 platform::Result<TilesetPictures> LevelPainter::PaintTilesets(services::FileSystem& files,
                                                               std::vector<std::filesystem::path> dataFolders) {
-  auto painter = Open(files, std::move(dataFolders), Font::Left);
+  auto painter = Open(files, std::move(dataFolders), View::Test, Font::Left);
   if (!painter) return platform::Fail(painter.error());
   const editor::EditorState& state = (*painter)->editor_.state;
   std::vector<std::span<const uint8_t>> blocks, creatures;
@@ -47,11 +58,11 @@ platform::Result<TilesetPictures> LevelPainter::PaintTilesets(services::FileSyst
   return TilesetPictures{(*painter)->Strip(blocks, false), (*painter)->Strip(creatures, true)};
 }
 
-void LevelPainter::Draw(const level::Level& level, View view) {
+void LevelPainter::Draw(const level::Level& level) {
   editor_.state.level = level;
-  if (view == View::Test) {
+  if (view_ == View::Test) {
     editor::DrawTestView(editor_);
-  } else if (view == View::Analysis) {
+  } else if (view_ == View::Analysis) {
     editor::DrawTestView(editor_);
     editor::DrawAnalysisOverlay(editor_, level::Analyse(level));
   } else {
@@ -61,19 +72,14 @@ void LevelPainter::Draw(const level::Level& level, View view) {
   }
 }
 
-Picture LevelPainter::Screen(int scale) const {
-  Picture picture{platform::ScreenWidth * scale, platform::ScreenHeight * scale, {}, colours_, false};
-  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-  uint8_t* out = picture.pixels.data();
-  const size_t rowBytes = static_cast<size_t>(picture.width);
-  for (int y = 0; y < platform::ScreenHeight; ++y) {
-    uint8_t* row = out;
-    const uint8_t* from = machine_.display.data() + y * platform::ScreenWidth;
-    for (int x = 0; x < platform::ScreenWidth; ++x) row = std::fill_n(row, scale, from[x]);
-    for (int k = 1; k < scale; ++k) std::copy_n(out, rowBytes, out + k * rowBytes);
-    out += scale * rowBytes;
-  }
-  return picture;
+void LevelPainter::Screen(int scale, Picture& picture) const {
+  picture.width = platform::ScreenWidth;
+  picture.height = platform::ScreenHeight;
+  picture.colours = colours_;
+  picture.transparentZero = false;
+  picture.scale = scale;
+  const auto visible = machine_.display.begin();
+  picture.pixels.assign(visible, visible + platform::VisibleBytes);
 }
 
 Picture LevelPainter::Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const {

@@ -3,20 +3,26 @@
 #include <ostream>
 
 #include "level/pair.h"
-#include "platform/png/png.h"
 #include "services/file_system.h"
 
 namespace mbklevel {
 
-std::vector<uint8_t> EncodePng(const Picture& picture) {
-  std::vector<uint8_t> palette;
-  palette.reserve(256 * 3);
-  for (const auto& colour : picture.colours) palette.insert(palette.end(), colour.begin(), colour.end());
+std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const Picture& picture) {
+  // The colours are 256 entries of 3 bytes, one after the other.
+  static_assert(sizeof(Colours) == 256 * 3);
+  const std::span<const uint8_t> palette(picture.colours.front().data(), 256 * 3);
   // zlib's level 3 instead of its default 6: the same pixels in about a
   // third more bytes (13 KB for a level at scale 2, against 10 KB), at less
   // than half the time, which is most of the time of a render.
-  return platform::EncodePng({picture.width, picture.height, platform::PngColours::Palette, picture.pixels, palette,
-                              picture.transparentZero, 3});
+  platform::PngPicture png{picture.width,
+                           picture.height,
+                           platform::PngColours::Palette,
+                           picture.pixels,
+                           palette,
+                           picture.transparentZero,
+                           3};
+  png.scale = picture.scale;
+  return encoder.Encode(png);
 }
 
 platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -34,8 +40,24 @@ platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, 
   return {};
 }
 
+ReadFiles::ReadFiles(Context& io, std::span<const std::filesystem::path> inputs) {
+  for (const std::filesystem::path& input : inputs) {
+    services::FileInfo read;
+    if (io.files.PathInfo(input, read) == 0) files_.try_emplace({read.device, read.inode}, input);
+  }
+}
+
+const std::filesystem::path* ReadFiles::Find(const services::FileInfo& info) const {
+  const auto found = files_.find({info.device, info.inode});
+  return found == files_.end() ? nullptr : &found->second;
+}
+
 platform::Status CheckOutput(Context& io, const std::filesystem::path& path,
                              std::span<const std::filesystem::path> inputs) {
+  return CheckOutput(io, path, ReadFiles(io, inputs));
+}
+
+platform::Status CheckOutput(Context& io, const std::filesystem::path& path, const ReadFiles& inputs) {
   if (path == "-") return {};
   services::FileInfo output;
   if (io.files.PathInfo(path, output) != 0) return {};  // a new file, or one the write will name the trouble of
@@ -44,13 +66,10 @@ platform::Status CheckOutput(Context& io, const std::filesystem::path& path,
   if (output.kind != services::FileKind::Regular)
     return platform::Fail(
         platform::Error{Shown(path) + " is a pipe, a device or a socket, not a file: nothing is written to it"});
-  for (const std::filesystem::path& input : inputs) {
-    services::FileInfo read;
-    if (io.files.PathInfo(input, read) == 0 && read.device == output.device && read.inode == output.inode)
-      return platform::Fail(platform::Error{Shown(path) + " is " +
-                                            (Shown(input) == Shown(path) ? "" : Shown(input) + ", ") +
-                                            "one of the files read: an output never replaces an input"});
-  }
+  if (const std::filesystem::path* input = inputs.Find(output))
+    return platform::Fail(platform::Error{Shown(path) + " is " +
+                                          (Shown(*input) == Shown(path) ? "" : Shown(*input) + ", ") +
+                                          "one of the files read: an output never replaces an input"});
   return {};
 }
 

@@ -51,12 +51,16 @@ int RunRender(std::span<const std::string> args, Context& io) {
     }
   }
 
-  auto painter = LevelPainter::Create(io.files, io.dataFolders);
+  auto painter = LevelPainter::Create(io.files, io.dataFolders, view);
   if (!painter) {
     io.err << "mbklevel: " << painter.error().message << "\n";
     return Failed;
   }
   int status = Success;
+  const ReadFiles read(io, inputs);
+  // One picture and one encoder for the whole batch.
+  Picture picture;
+  platform::PngEncoder encoder;
   for (const LevelName& name : names) {
     auto level = LoadLevel(io.files, name);
     if (!level) {
@@ -64,14 +68,15 @@ int RunRender(std::span<const std::string> args, Context& io) {
       status = Failed;
       continue;
     }
-    (*painter)->Draw(*level, view);
+    (*painter)->Draw(*level);
     const std::filesystem::path target = intoFolder ? out / (name.base + ".png") : out;
-    if (auto allowed = CheckOutput(io, target, inputs); !allowed) {
+    if (auto allowed = CheckOutput(io, target, read); !allowed) {
       io.err << "mbklevel: " << allowed.error().message << "\n";
       status = Failed;
       continue;
     }
-    if (auto written = WriteFileBytes(io, target, EncodePng((*painter)->Screen(scale))); !written) {
+    (*painter)->Screen(scale, picture);
+    if (auto written = WriteFileBytes(io, target, EncodePng(encoder, picture)); !written) {
       io.err << "mbklevel: " << written.error().message << "\n";
       status = Failed;
     }

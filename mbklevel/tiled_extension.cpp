@@ -30,11 +30,12 @@ std::optional<std::filesystem::path> TiledExtensionsFolder() {
 platform::Status WriteSharedTilesets(Context& io, const std::filesystem::path& folder) {
   auto strips = LevelPainter::PaintTilesets(io.files, io.dataFolders);
   if (!strips) return platform::Fail(platform::Error{strips.error().message});
+  platform::PngEncoder encoder;
   for (const auto& [kind, stem, strip] : {std::tuple{TilesetKind::Blocks, "mombak-blocks", &strips->blocks},
                                           std::tuple{TilesetKind::Creatures, "mombak-creatures", &strips->creatures}}) {
     const std::string picture = std::string(stem) + ".png";
     const std::string tsx = WriteTsx(kind, picture);
-    if (auto written = WriteFileBytes(io, folder / picture, EncodePng(*strip)); !written) return written;
+    if (auto written = WriteFileBytes(io, folder / picture, EncodePng(encoder, *strip)); !written) return written;
     if (auto written =
             WriteFileBytes(io, folder / (std::string(stem) + ".tsx"), std::vector<uint8_t>(tsx.begin(), tsx.end()));
         !written)

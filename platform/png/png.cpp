@@ -1,22 +1,16 @@
 #include "platform/png/png.h"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
-#include <string>
 
 namespace platform {
 
 namespace {
-
-void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void NoFlush(png_structp) {}
 
 size_t BytesPerPixel(PngColours colours) {
   switch (colours) {
@@ -30,127 +24,243 @@ size_t BytesPerPixel(PngColours colours) {
   return 1;
 }
 
-int ColourType(PngColours colours) {
+uint8_t ColourType(PngColours colours) {
   switch (colours) {
     case PngColours::Rgb:
-      return PNG_COLOR_TYPE_RGB;
+      return 2;
     case PngColours::Rgba:
-      return PNG_COLOR_TYPE_RGB_ALPHA;
+      return 6;
     case PngColours::Palette:
-      return PNG_COLOR_TYPE_PALETTE;
+      return 3;
   }
-  return PNG_COLOR_TYPE_RGB;
+  return 2;
 }
 
-// Frees what libpng holds for a reading image on every way out.
-class ImageReader {
- public:
-  ImageReader() { image_.version = PNG_IMAGE_VERSION; }
-  ~ImageReader() { png_image_free(&image_); }
-  ImageReader(const ImageReader&) = delete;
-  ImageReader& operator=(const ImageReader&) = delete;
-  png_image* operator->() { return &image_; }
-  png_image* get() { return &image_; }
+enum Filter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
- private:
-  png_image image_{};
-};
+uint8_t PaethPredictor(int left, int above, int aboveLeft) {
+  const int p = left + above - aboveLeft;
+  const int pa = std::abs(p - left), pb = std::abs(p - above), pc = std::abs(p - aboveLeft);
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(left);
+  return static_cast<uint8_t>(pb <= pc ? above : aboveLeft);
+}
+
+// Byte i of the row under the filter; previous is the row above (zeros
+// above the first row).
+uint8_t Filtered(Filter filter, const uint8_t* row, const uint8_t* previous, size_t i, size_t bpp) {
+  const int left = i >= bpp ? row[i - bpp] : 0, above = previous[i], aboveLeft = i >= bpp ? previous[i - bpp] : 0;
+  switch (filter) {
+    case None:
+      return row[i];
+    case Sub:
+      return static_cast<uint8_t>(row[i] - left);
+    case Up:
+      return static_cast<uint8_t>(row[i] - above);
+    case Average:
+      return static_cast<uint8_t>(row[i] - (left + above) / 2);
+    case Paeth:
+      return static_cast<uint8_t>(row[i] - PaethPredictor(left, above, aboveLeft));
+  }
+  return row[i];
+}
+
+// The filter of a colour row: the one whose bytes, read as signed numbers,
+// sum smallest in size (the first of those on a tie), as libpng chooses.
+Filter ChooseFilter(const uint8_t* row, const uint8_t* previous, size_t rowBytes, size_t bpp) {
+  Filter best = None;
+  uint64_t bestSum = std::numeric_limits<uint64_t>::max();
+  for (Filter filter : {None, Sub, Up, Average, Paeth}) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < rowBytes && sum < bestSum; ++i) {
+      const uint8_t v = Filtered(filter, row, previous, i, bpp);
+      sum += v < 128 ? v : 256 - v;
+    }
+    if (sum < bestSum) best = filter, bestSum = sum;
+  }
+  return best;
+}
+
+void Put32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+// A chunk whose data is already in place at `at + 8`: its length, type
+// and CRC around it. Returns where the next chunk starts.
+uint8_t* CloseChunk(uint8_t* at, const char* type, size_t length) {
+  Put32(at, static_cast<uint32_t>(length));
+  std::memcpy(at + 4, type, 4);
+  Put32(at + 8 + length, static_cast<uint32_t>(crc32(0, at + 4, static_cast<uInt>(length + 4))));
+  return at + 12 + length;
+}
+
+uint8_t* PutChunk(uint8_t* at, const char* type, const uint8_t* data, size_t length) {
+  if (length > 0) std::memcpy(at + 8, data, length);
+  return CloseChunk(at, type, length);
+}
+
+constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const PngPicture& picture) {
-  const size_t rowBytes = static_cast<size_t>(picture.width) * BytesPerPixel(picture.colours);
+// The zlib stream, made at the first picture and reset for every other at
+// the same level.
+struct PngEncoder::Stream {
+  z_stream z{};
+  int level = -1;  // none made yet
+  ~Stream() {
+    if (level >= 0) deflateEnd(&z);
+  }
+  void Start(int wanted) {
+    if (level == wanted) {
+      deflateReset(&z);
+      return;
+    }
+    if (level >= 0) deflateEnd(&z);
+    level = -1;
+    z = z_stream{};
+    // The window, memory and strategy libpng gives a filtered picture.
+    if (deflateInit2(&z, wanted, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+      throw std::runtime_error("zlib cannot start: no memory");
+    level = wanted;
+  }
+};
+
+PngEncoder::PngEncoder() : stream_(std::make_unique<Stream>()) {}
+PngEncoder::~PngEncoder() = default;
+
+std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
+  const size_t bpp = BytesPerPixel(picture.colours);
+  const size_t rowBytes = static_cast<size_t>(std::max(picture.width, 0)) * bpp;
   const bool paletted = picture.colours == PngColours::Palette;
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.pixels.size() != rowBytes * static_cast<size_t>(picture.height))
     throw std::invalid_argument("EncodePng: the pixels do not match the size");
+  // The file's size, each pixel scale x scale; its rows, each with its
+  // filter byte, are counted by zlib in 32 bits.
+  constexpr int64_t Most = std::numeric_limits<int32_t>::max();
+  const int64_t scale = picture.scale, width = picture.width * scale, height = picture.height * scale;
+  if (scale < 1 || scale > Most / picture.width || scale > Most / picture.height ||
+      height > static_cast<int64_t>(std::numeric_limits<uInt>::max() / 2 / (rowBytes * scale + 1)))
+    throw std::invalid_argument("EncodePng: a scale of 1 or more that keeps the file within 2^31 pixels a side");
+  const size_t fileRowBytes = rowBytes * static_cast<size_t>(scale);
   if (paletted && (picture.palette.empty() || picture.palette.size() > 256 * 3 || picture.palette.size() % 3 != 0))
     throw std::invalid_argument("EncodePng: a palette has 1 to 256 entries of 3 bytes");
   if (picture.compression < 0 || picture.compression > 9)
     throw std::invalid_argument("EncodePng: zlib's levels are 0 to 9");
 
-  std::vector<uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    throw std::runtime_error("libpng cannot start");
+  Stream& stream = *stream_;
+  stream.Start(picture.compression);
+  const size_t rawBytes = static_cast<size_t>(height) * (fileRowBytes + 1);
+  // Room for the whole file as deflate bounds it. The buffer is not
+  // cleared, here or between pictures: only the pages written are touched.
+  const size_t chunksMost = 8 + (12 + 13) + (12 + 1) + (12 + 256 * 3) + (12 + 1) + 12 + 12;
+  const size_t most = chunksMost + deflateBound(&stream.z, static_cast<uLong>(rawBytes));
+  if (outRoom_ < most) {
+    out_ = std::make_unique_for_overwrite<uint8_t[]>(most);
+    outRoom_ = most;
   }
-  png_color palette[256];
-  const int entries = static_cast<int>(picture.palette.size() / 3);
-  for (int i = 0; i < entries; ++i)
-    palette[i] = {picture.palette[3 * i], picture.palette[3 * i + 1], picture.palette[3 * i + 2]};
-  png_byte transparent = 0;
-  // libpng reports its errors by a jump back here; nothing between owns a
-  // resource.
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("libpng cannot encode the picture");
+  uint8_t* at = out_.get();
+  std::memcpy(at, Signature, sizeof Signature);
+  at += sizeof Signature;
+  uint8_t header[13] = {};
+  Put32(header, static_cast<uint32_t>(width));
+  Put32(header + 4, static_cast<uint32_t>(height));
+  header[8] = 8;  // bits a component (or an index)
+  header[9] = ColourType(picture.colours);
+  // compression 0 (deflate), filter method 0, no interlacing
+  at = PutChunk(at, "IHDR", header, sizeof header);
+  if (picture.markedSrgb) {
+    const uint8_t perceptual = 0;
+    at = PutChunk(at, "sRGB", &perceptual, 1);
   }
-  png_set_write_fn(png, &out, AppendBytes, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-               ColourType(picture.colours), PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (picture.markedSrgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
   if (paletted) {
-    png_set_PLTE(png, info, palette, entries);
-    if (picture.firstEntryTransparent) png_set_tRNS(png, info, &transparent, 1, nullptr);
-  }
-  png_set_compression_level(png, picture.compression);
-  // Palette indices are not filtered (differences of indices mean nothing),
-  // except that a row equal to the one above it is sent as its difference
-  // with that row, all zeros: a picture scaled up repeats every row, and
-  // zlib then spends next to nothing on the copies. Other pictures get
-  // libpng's own choice per row.
-  if (paletted) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_UP);
-  png_write_info(png, info);
-  const uint8_t* previous = nullptr;
-  for (int y = 0; y < picture.height; ++y) {
-    const uint8_t* row = picture.pixels.data() + static_cast<size_t>(y) * rowBytes;
-    // The first row is written with both filters allowed, so that libpng
-    // keeps the row above from the start (the two are the same there).
-    if (paletted && previous != nullptr) {
-      const bool repeated = std::memcmp(row, previous, rowBytes) == 0;
-      png_set_filter(png, PNG_FILTER_TYPE_BASE, repeated ? PNG_FILTER_UP : PNG_FILTER_NONE);
+    at = PutChunk(at, "PLTE", picture.palette.data(), picture.palette.size());
+    if (picture.firstEntryTransparent) {
+      const uint8_t transparent = 0;
+      at = PutChunk(at, "tRNS", &transparent, 1);
     }
-    png_write_row(png, const_cast<png_bytep>(row));
-    previous = row;
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+
+  // The rows go to deflate one by one, each its filter byte and its
+  // bytes, with no copy of the whole picture: a palette row straight from
+  // the pixels (or widened into the row kept, when scaled), or the zeros
+  // of a row that repeats the one above; a colour row filtered into the
+  // row kept.
+  stream.z.next_out = at + 8;
+  stream.z.avail_out = static_cast<uInt>(
+      std::min<size_t>(static_cast<size_t>(out_.get() + outRoom_ - (at + 8)), std::numeric_limits<uInt>::max()));
+  const auto feed = [&stream](const uint8_t* bytes, size_t length) {
+    stream.z.next_in = const_cast<uint8_t*>(bytes);
+    stream.z.avail_in = static_cast<uInt>(length);
+    // Within deflate's bound every byte is taken at once.
+    if (deflate(&stream.z, Z_NO_FLUSH) != Z_OK || stream.z.avail_in != 0)
+      throw std::runtime_error("zlib cannot encode the picture");
+  };
+  if (zeros_.size() < fileRowBytes) zeros_.resize(fileRowBytes);  // stays zeros: never written
+  if (scale > 1) {
+    // Room for a whole 8-byte store past the last pixel (see below).
+    wide_.resize(fileRowBytes + 8);
+    wideAbove_.resize(fileRowBytes + 8);
+  }
+  const uint8_t* pixels = picture.pixels.data();
+  const uint8_t* above = zeros_.data();  // the file's row above
+  for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
+    const uint8_t* source = pixels + y * rowBytes;
+    const uint8_t* row = source;
+    if (scale > 1) {
+      std::swap(wide_, wideAbove_);  // the row above stays where it was widened
+      uint8_t* to = wide_.data();
+      if (bpp == 1 && scale <= 8) {
+        // One 8-byte store a pixel, of its index eight times, the next
+        // pixel's written over the rest: a store of a count known only
+        // here would be a call a pixel.
+        for (size_t x = 0; x < rowBytes; ++x, to += scale) {
+          const uint64_t eight = source[x] * uint64_t{0x0101010101010101};
+          std::memcpy(to, &eight, 8);
+        }
+      } else {
+        for (size_t x = 0; x < rowBytes; x += bpp)
+          for (int64_t k = 0; k < scale; ++k, to += bpp) std::memcpy(to, source + x, bpp);
+      }
+      row = wide_.data();
+    }
+    for (int64_t copy = 0; copy < scale; ++copy) {
+      if (paletted) {
+        // A copy of a scaled row repeats the one above, as does a row of
+        // the same pixels as the one before.
+        const bool repeated = copy > 0 || (y > 0 && std::memcmp(source, source - rowBytes, rowBytes) == 0);
+        // One call of deflate a row: the filter byte and the row together.
+        if (repeated) {
+          upRow_.resize(fileRowBytes + 1);  // all zeros after the filter byte: never written
+          upRow_[0] = Up;
+          feed(upRow_.data(), fileRowBytes + 1);
+        } else {
+          row_.resize(fileRowBytes + 1);
+          row_[0] = None;
+          std::memcpy(row_.data() + 1, row, fileRowBytes);
+          feed(row_.data(), fileRowBytes + 1);
+        }
+      } else {
+        const Filter filter = ChooseFilter(row, above, fileRowBytes, bpp);
+        row_.resize(fileRowBytes + 1);
+        row_[0] = filter;
+        for (size_t i = 0; i < fileRowBytes; ++i) row_[1 + i] = Filtered(filter, row, above, i, bpp);
+        feed(row_.data(), row_.size());
+      }
+      above = row;
+    }
+  }
+  stream.z.avail_in = 0;
+  if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib cannot encode the picture");
+  at = CloseChunk(at, "IDAT", stream.z.total_out);
+  at = CloseChunk(at, "IEND", 0);
+  return {out_.get(), static_cast<size_t>(at - out_.get())};
 }
 
-Result<DecodedPng> DecodePng(std::span<const uint8_t> bytes, size_t maxPixels) {
-  const auto refuse = [](const std::string& why) { return Fail(Error{"cannot read the PNG: " + why}); };
-  ImageReader png;
-  if (!png_image_begin_read_from_memory(png.get(), bytes.data(), bytes.size())) return refuse(png->message);
-  if (png->width == 0 || png->height == 0 || png->width > maxPixels / png->height)
-    return Fail(
-        Error{"a PNG of " + std::to_string(png->width) + " x " + std::to_string(png->height) + " pixels is too large"});
-  DecodedPng out;
-  out.width = static_cast<int>(png->width);
-  out.height = static_cast<int>(png->height);
-  const size_t pixels = static_cast<size_t>(png->width) * png->height;
-  out.colourMapped = (png->format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-  out.rgba.resize(pixels * 4);
-  if (out.colourMapped) {
-    png->format = PNG_FORMAT_RGBA_COLORMAP;
-    out.entries.resize(pixels);
-    out.colourMap.assign(256 * 4, 0);  // the most a map can have
-    if (!png_image_finish_read(png.get(), nullptr, out.entries.data(), 0, out.colourMap.data()))
-      return refuse(png->message);
-    out.colourMap.resize(static_cast<size_t>(png->colormap_entries) * 4);
-    for (size_t i = 0; i < pixels; ++i) {
-      const size_t entry = out.entries[i];
-      // An entry past the map (a damaged file) reads as transparent black.
-      if (entry * 4 + 4 > out.colourMap.size()) continue;
-      for (size_t c = 0; c < 4; ++c) out.rgba[4 * i + c] = out.colourMap[4 * entry + c];
-    }
-  } else {
-    png->format = PNG_FORMAT_RGBA;
-    if (!png_image_finish_read(png.get(), nullptr, out.rgba.data(), 0, nullptr)) return refuse(png->message);
-  }
-  return out;
+std::vector<uint8_t> EncodePng(const PngPicture& picture) {
+  PngEncoder encoder;
+  const std::span<const uint8_t> bytes = encoder.Encode(picture);
+  return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace platform

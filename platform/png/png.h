@@ -1,12 +1,15 @@
-// PNG pictures in memory through libpng: the one encoder and decoder of
-// the level tool, the test host's screenshots and the data-file tool.
-// Kept out of the core library, as the hosts are, so that the page is
-// built without libpng; it needs nothing of the machine either, so the
-// data-file tool, which the core's build runs, can link it.
+// PNG pictures in memory: the one encoder and decoder of the level tool,
+// the test host's screenshots and the data-file tool. The encoder writes
+// the chunks itself over zlib (png.cpp), the decoder reads through libpng
+// (png_decode.cpp): a program that only writes PNGs, as the level tool,
+// loads no libpng. Kept out of the core library, as the hosts are, so that
+// the page is built without either; it needs nothing of the machine
+// either, so the data-file tool, which the core's build runs, can link it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,7 +23,8 @@ enum class PngColours {
   Palette,  // 1 byte a pixel: an entry of the palette
 };
 
-// A picture to encode: the pixels row by row from the top.
+// A picture to encode: the pixels row by row from the top, each drawn as
+// scale x scale pixels of the file.
 struct PngPicture {
   int width = 0, height = 0;
   PngColours colours = PngColours::Rgb;
@@ -32,14 +36,45 @@ struct PngPicture {
   // An sRGB chunk tells a reader that the colours are sRGB (as libpng's
   // simple writer always says).
   bool markedSrgb = false;
+  // A picture scaled up is not made first: the encoder widens each row and
+  // repeats it.
+  int scale = 1;
 };
 
-// The bytes of a PNG file of the picture: 8 bits a component, rows
-// filtered as libpng chooses (palette rows unfiltered, but a row that
-// repeats the one above Up-filtered), no interlacing, no chunk but those of the
-// picture (and sRGB where asked). Throws std::invalid_argument when the
-// pixels or the palette do not fit the size, and std::runtime_error when
-// libpng cannot encode.
+// An encoder that a batch keeps from one picture to the next: one zlib
+// stream, reset between pictures instead of made and freed, and its
+// buffers, which only grow. Each picture is a PNG of 8 bits a component,
+// no interlacing, no chunk but those of the picture (IHDR, sRGB where
+// asked, PLTE and tRNS for a palette, one IDAT, IEND). Rows are filtered
+// as a paint program does: palette rows unfiltered (differences of
+// indices mean nothing), except that a row that repeats the one above
+// goes out Up-filtered, all zeros; RGB and RGBA rows each with the filter
+// whose bytes sum smallest as signed numbers.
+class PngEncoder {
+ public:
+  PngEncoder();
+  ~PngEncoder();
+  PngEncoder(const PngEncoder&) = delete;
+  PngEncoder& operator=(const PngEncoder&) = delete;
+
+  // The bytes of a PNG file of the picture, valid until the next Encode.
+  // Throws std::invalid_argument when the pixels or the palette do not
+  // fit the size, and std::runtime_error when zlib cannot encode (no
+  // memory).
+  std::span<const uint8_t> Encode(const PngPicture& picture);
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> stream_;
+  std::vector<uint8_t> zeros_;             // a row of zeros: above the first row
+  std::vector<uint8_t> row_;               // a row after its filter byte, filtered if a colour row
+  std::vector<uint8_t> upRow_;             // a repeated row: the Up filter byte, then zeros
+  std::vector<uint8_t> wide_, wideAbove_;  // a scaled picture's row widened, and the one above it
+  std::unique_ptr<uint8_t[]> out_;
+  size_t outRoom_ = 0;
+};
+
+// The bytes of a PNG of one picture, by an encoder of its own.
 std::vector<uint8_t> EncodePng(const PngPicture& picture);
 
 // A PNG read back: every pixel as 8-bit RGBA and, for a colour-mapped

@@ -630,14 +630,18 @@ TEST_F(TiledMapTest, FoldersOfLevelsBecomeFoldersOfMapsSharingTheirTilesetsAndBa
   EXPECT_EQ(testsupport::NamesIn(work / "back"), (std::set<std::string>{"a.cre", "a.lvl", "b.cre", "b.lvl"}));
 }
 
-// The tilesets show no letter: export reads the pictures and the palette
-// alone, where render, which may draw the editor screen, needs the font.
-TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
+// The tilesets, the test view and the analysis marks show no letter:
+// export and those renders read the pictures and the palette alone, where
+// a render of the editor screen needs the font, and says so. None of them
+// reads the pictures of the creatures' other frames, which nothing of
+// theirs draws; a picture drawn that is missing is told.
+TEST_F(TiledMapTest, OnlyTheEditorScreenNeedsTheFontAndNoneTheOtherFrames) {
   WriteLevel("story", SampleLevel());
   const fs::path data = work / "data";
   fs::create_directory(data);
+  const std::set<std::string> left = {"scr13.FNT", "mombak1B.blk", "en2x.blk", "en5bx.blk"};
   for (const fs::directory_entry& entry : fs::directory_iterator(MBK_DATA_DIR))
-    if (entry.is_regular_file() && entry.path().filename() != "scr13.FNT")
+    if (entry.is_regular_file() && !left.contains(entry.path().filename().string()))
       fs::copy_file(entry.path(), data / entry.path().filename());
   auto run = [&](std::vector<std::string> args) {
     std::ostringstream out, err;
@@ -648,9 +652,21 @@ TEST_F(TiledMapTest, ExportReadsNoFontWhereRenderNeedsIt) {
   const ToolRun exported = run({"export", At("story"), "-o", At("story.tmx")});
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(ReadPng(work / "story-blocks.png").width, 210);
-  const ToolRun rendered = run({"render", At("story"), "-o", At("story.png")});
+  for (const char* view : {"test", "analysis"}) {
+    const ToolRun rendered = run({"render", At("story"), "--view", view, "-o", At("story.png")});
+    EXPECT_EQ(rendered.status, 0) << view << ": " << rendered.err;
+    EXPECT_EQ(ReadPng(work / "story.png").width, 640) << view;
+  }
+  const ToolRun rendered = run({"render", At("story"), "--view", "editor", "-o", At("editor.png")});
   EXPECT_EQ(rendered.status, 1);
   EXPECT_NE(rendered.err.find("scr13.FNT"), std::string::npos) << rendered.err;
+  EXPECT_FALSE(fs::exists(work / "editor.png"));
+
+  fs::remove(data / "en5a.blk");
+  const ToolRun without = run({"render", At("story"), "-o", At("test.png")});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_NE(without.err.find("en5a.blk"), std::string::npos) << without.err;
+  EXPECT_FALSE(fs::exists(work / "test.png"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -134,6 +135,112 @@ TEST(Png, APaletteRowThatRepeatsTheOneAboveIsSentAsItsDifference) {
   auto back = platform::DecodePng(png);
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(back->entries, pixels);
+}
+
+// Colour rows each go out with the filter whose bytes are smallest, and
+// every filter comes back pixel for pixel: a ramp along the row as its
+// difference with the pixel on the left (Sub), a row close to the one
+// above as its difference with it (Up), a plane sloping both ways under a
+// jagged row by Paeth's guess, then as Up (Paeth guesses the pixel above
+// there too, and the simpler filter wins a tie), and a row of means of the
+// pixels left and above as Average.
+TEST(Png, EachColourRowGoesOutWithTheFilterThatSuitsItAndComesBack) {
+  const int width = 16;
+  std::vector<uint8_t> pixels;
+  const auto row = [&](auto colourAt) {
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) pixels.push_back(static_cast<uint8_t>(colourAt(x, c)));
+  };
+  const std::vector<uint8_t> noise = RandomBytes(width * 3, 5);
+  row([&](int x, int c) { return noise[3 * x + c]; });
+  row([&](int x, int c) { return 7 * x + c; });
+  row([&](int x, int c) { return 7 * x + c + (x % 2); });
+  for (int y = 0; y < 3; ++y) row([&](int x, int c) { return 20 + 4 * x + 3 * y + 50 * c; });
+  // Each pixel the mean of the one on its left and the one above.
+  const size_t above = pixels.size() - width * 3;
+  for (int i = 0; i < width * 3; ++i)
+    pixels.push_back(static_cast<uint8_t>(((i >= 3 ? pixels[above + width * 3 + i - 3] : 0) + pixels[above + i]) / 2));
+  const int height = static_cast<int>(pixels.size() / (width * 3));
+  const std::vector<uint8_t> png = platform::EncodePng({width, height, PngColours::Rgb, pixels});
+  const std::vector<int> filters = RowFiltersOf(png, height, width * 3);
+  ASSERT_EQ(filters.size(), static_cast<size_t>(height));
+  EXPECT_EQ(std::vector<int>(filters.begin() + 1, filters.end()), (std::vector<int>{1, 2, 4, 2, 2, 3}));
+  const auto back = platform::DecodePng(png);
+  ASSERT_TRUE(back) << back.error().message;
+  for (int i = 0; i < width * height; ++i)
+    ASSERT_EQ(std::vector<uint8_t>(&back->rgba[4 * i], &back->rgba[4 * i] + 3),
+              std::vector<uint8_t>(&pixels[3 * i], &pixels[3 * i] + 3))
+        << "pixel " << i;
+}
+
+// A batch keeps one encoder: whatever came before (a larger picture, other
+// colours, another level of compression), each picture is the file a
+// fresh encoder makes of it.
+TEST(Png, AnEncoderKeptAcrossPicturesMakesEachAsAFreshOneWould) {
+  const std::vector<uint8_t> palette = RandomBytes(256 * 3, 6);
+  std::vector<uint8_t> scaled;
+  for (int y = 0; y < 40; ++y) {
+    const std::vector<uint8_t> row = RandomBytes(64, 10 + y / 4);  // every row four times
+    scaled.insert(scaled.end(), row.begin(), row.end());
+  }
+  const std::vector<uint8_t> small = RandomBytes(9 * 5, 7), rgba = RandomBytes(12 * 6 * 4, 8);
+  const platform::PngPicture pictures[] = {
+      {64, 40, PngColours::Palette, scaled, palette, true, 3},
+      {9, 5, PngColours::Palette, small, std::span(palette).first(9 * 3), false, 3},
+      {12, 6, PngColours::Rgba, rgba, {}, false, 9, true},
+      {64, 40, PngColours::Palette, scaled, palette, false, 3},
+      {9, 5, PngColours::Palette, small, palette, true, 0},
+  };
+  platform::PngEncoder encoder;
+  for (size_t k = 0; k < std::size(pictures); ++k) {
+    SCOPED_TRACE("picture " + std::to_string(k));
+    const std::span<const uint8_t> kept = encoder.Encode(pictures[k]);
+    EXPECT_EQ(std::vector<uint8_t>(kept.begin(), kept.end()), platform::EncodePng(pictures[k]));
+    const auto back = platform::DecodePng(kept);
+    ASSERT_TRUE(back) << back.error().message;
+    if (pictures[k].colours == PngColours::Palette)
+      EXPECT_EQ(back->entries, std::vector<uint8_t>(pictures[k].pixels.begin(), pictures[k].pixels.end()));
+    else
+      EXPECT_EQ(back->rgba, rgba);
+  }
+  EXPECT_THROW(encoder.Encode({2, 1, PngColours::Rgb, std::vector<uint8_t>(5)}), std::invalid_argument);
+  const std::span<const uint8_t> after = encoder.Encode(pictures[0]);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.end()), platform::EncodePng(pictures[0]))
+      << "a refused picture leaves the encoder as it was";
+}
+
+// A picture given with a scale is the file of that picture scaled up
+// first, byte for byte, for every kind of pixel.
+TEST(Png, AScaledPictureIsTheFileOfThePictureScaledUpFirst) {
+  const int width = 7, height = 5;
+  const std::vector<uint8_t> palette = RandomBytes(16 * 3, 11);
+  for (const auto& [colours, bpp] : {std::pair{PngColours::Palette, size_t{1}}, std::pair{PngColours::Rgb, size_t{3}},
+                                     std::pair{PngColours::Rgba, size_t{4}}}) {
+    std::vector<uint8_t> pixels = RandomBytes(width * height * bpp, 12);
+    if (colours == PngColours::Palette)
+      for (uint8_t& p : pixels) p %= 16;
+    // Two rows alike, as a picture of a level has.
+    std::copy_n(pixels.begin(), width * bpp, pixels.begin() + static_cast<std::ptrdiff_t>(width * bpp));
+    for (int scale : {1, 2, 3, 9}) {
+      SCOPED_TRACE("bytes a pixel " + std::to_string(bpp) + ", scale " + std::to_string(scale));
+      std::vector<uint8_t> scaled;
+      for (int y = 0; y < height * scale; ++y)
+        for (int x = 0; x < width * scale; ++x) {
+          const auto pixel = pixels.begin() + static_cast<std::ptrdiff_t>(((y / scale) * width + x / scale) * bpp);
+          scaled.insert(scaled.end(), pixel, pixel + static_cast<std::ptrdiff_t>(bpp));
+        }
+      platform::PngPicture picture{width, height, colours, pixels, palette, true, 3};
+      picture.scale = scale;
+      EXPECT_EQ(platform::EncodePng(picture),
+                platform::EncodePng({width * scale, height * scale, colours, scaled, palette, true, 3}));
+    }
+  }
+  const std::vector<uint8_t> one = {1};
+  for (int scale : {0, -1, 1 << 30}) {
+    platform::PngPicture picture{1, 1, PngColours::Palette, one, palette};
+    picture.scale = scale;
+    EXPECT_THROW(platform::EncodePng(picture), std::invalid_argument) << scale;
+  }
 }
 
 TEST(Png, PixelsThatDoNotFitTheSizeAreRefused) {
