@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -307,6 +310,20 @@ namespace fs = std::filesystem;
 
 constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
+// The letters of the hidden names, seeded by the system's random source.
+// Linux's getrandom is one system call; std::random_device asks the
+// processor first what it offers, which under a hypervisor costs about ten
+// times as much, a large part of writing a small file. Where the pool is
+// not ready yet (early at boot) or there is no getrandom, random_device
+// seeds as before.
+std::mt19937 NameRandom() {
+#if defined(__linux__)
+  uint32_t seed = 0;
+  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) return std::mt19937(seed);
+#endif
+  return std::mt19937(std::random_device{}());
+}
+
 // A hidden name beside a file: "." + name + kind + six random letters.
 fs::path HiddenName(const fs::path& file, const char* kind, std::mt19937& random) {
   // Built piece by piece: GCC 12 warns falsely of an overlap in "." + name.
@@ -488,7 +505,7 @@ platform::Result<void, FileError> SaveFile(FileSystem& files, const fs::path& fo
                                            Flush flush) {
   Target target;
   target.save = &file;
-  std::mt19937 random(std::random_device{}());
+  std::mt19937 random = NameRandom();
   const std::span<Target> targets(&target, 1);
   if (std::string reason = Resolve(files, folder, target); !reason.empty())
     return Failed(files, targets, target, reason);
@@ -507,7 +524,7 @@ platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path
   Target targets[2];
   targets[0].save = &first;
   targets[1].save = &second;
-  std::mt19937 random(std::random_device{}());
+  std::mt19937 random = NameRandom();
   const auto failWith = [&](const Target& target, const std::string& reason) {
     return Failed(files, targets, target, reason);
   };
