@@ -79,14 +79,13 @@ void BM_RenderLevel(benchmark::State& state) {
   std::istringstream in;
   mbklevel::Context io{files, out, err, in, {MBK_DATA_DIR}};
   size_t k = 0, bytes = 0;
-  // As a batch: one picture and one encoder for every level.
-  mbklevel::Picture picture;
+  // As a batch: one encoder for every level.
   platform::PngEncoder encoder;
   for (auto _ : state) {
     auto level = mbklevel::LoadLevel(files, mbklevel::NameLevel(levels.names[k++ % levels.names.size()]));
     (*painter)->Draw(*level);
-    (*painter)->Screen(static_cast<int>(state.range(0)), picture);
-    const std::span<const uint8_t> encoded = mbklevel::EncodePng(encoder, picture);
+    const std::span<const uint8_t> encoded =
+        mbklevel::EncodePng(encoder, (*painter)->Screen(static_cast<int>(state.range(0))));
     bytes = encoded.size();
     if (!mbklevel::WriteFileBytes(io, png, encoded)) return state.SkipWithError("the PNG cannot be written");
   }
@@ -103,8 +102,7 @@ void BM_PngOfLevel(benchmark::State& state) {
   if (!painter || levels.names.empty()) return state.SkipWithError("the data files are not built");
   auto level = mbklevel::LoadLevel(files, mbklevel::NameLevel(levels.names[0]));
   (*painter)->Draw(*level);
-  mbklevel::Picture picture;
-  (*painter)->Screen(static_cast<int>(state.range(0)), picture);
+  const mbklevel::PictureView picture = (*painter)->Screen(static_cast<int>(state.range(0)));
   size_t bytes = 0;
   platform::PngEncoder encoder;  // kept, as a batch keeps it
   for (auto _ : state) bytes = mbklevel::EncodePng(encoder, picture).size();

@@ -72,14 +72,17 @@ void LevelPainter::Draw(const level::Level& level) {
   }
 }
 
-void LevelPainter::Screen(int scale, Picture& picture) const {
-  picture.width = platform::ScreenWidth;
-  picture.height = platform::ScreenHeight;
-  picture.colours = colours_;
-  picture.transparentZero = false;
-  picture.scale = scale;
-  const auto visible = machine_.display.begin();
-  picture.pixels.assign(visible, visible + platform::VisibleBytes);
+PictureView ViewOf(const Picture& picture) {
+  return {picture.width, picture.height, picture.pixels, &picture.colours, picture.transparentZero, picture.scale};
+}
+
+PictureView LevelPainter::Screen(int scale) const {
+  return {platform::ScreenWidth,
+          platform::ScreenHeight,
+          std::span<const uint8_t>(&*machine_.display.begin(), platform::VisibleBytes),
+          &colours_,
+          false,
+          scale};
 }
 
 Picture LevelPainter::Strip(std::span<const std::span<const uint8_t>> pictures, bool transparentZero) const {

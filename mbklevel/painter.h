@@ -34,6 +34,17 @@ struct Picture {
   int scale = 1;
 };
 
+// A picture whose pixels are kept elsewhere, as Picture describes them:
+// the painter's screen as drawn (good until the next Draw), or a Picture's.
+struct PictureView {
+  int width = 0, height = 0;
+  std::span<const uint8_t> pixels;
+  const Colours* colours = nullptr;
+  bool transparentZero = false;
+  int scale = 1;
+};
+PictureView ViewOf(const Picture& picture);
+
 // The two pictures of a map's tilesets: the 21 blocks side by side, and the
 // first frame of each creature type with colour 0 transparent.
 struct TilesetPictures {
@@ -62,9 +73,9 @@ class LevelPainter {
   // editor's A shows it without its summary line.
   void Draw(const level::Level& level);
   // The screen as drawn, in the palette's colours, each pixel scale x
-  // scale, into picture: a batch keeps one, and its pixels are only
-  // written over, not made again, from one level to the next.
-  void Screen(int scale, Picture& picture) const;
+  // scale: the display memory itself, not a copy of its 64 KB, good until
+  // the next Draw.
+  PictureView Screen(int scale) const;
 
  private:
   enum class Font { Read, Left };

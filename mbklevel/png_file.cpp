@@ -7,10 +7,10 @@
 
 namespace mbklevel {
 
-std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const Picture& picture) {
+std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const PictureView& picture) {
   // The colours are 256 entries of 3 bytes, one after the other.
   static_assert(sizeof(Colours) == 256 * 3);
-  const std::span<const uint8_t> palette(picture.colours.front().data(), 256 * 3);
+  const std::span<const uint8_t> palette(picture.colours->front().data(), 256 * 3);
   // zlib's level 3 instead of its default 6: the same pixels in about a
   // third more bytes (13 KB for a level at scale 2, against 10 KB), at less
   // than half the time, which is most of the time of a render.
@@ -23,6 +23,10 @@ std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const Picture&
                            3};
   png.scale = picture.scale;
   return encoder.Encode(png);
+}
+
+std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const Picture& picture) {
+  return EncodePng(encoder, ViewOf(picture));
 }
 
 platform::Status WriteFileBytes(Context& io, const std::filesystem::path& path, std::span<const uint8_t> bytes) {

@@ -23,6 +23,7 @@ namespace mbklevel {
 // picture's 256 colours, index 0 transparent when the picture says so.
 // A command keeps one encoder for all its pictures; the bytes hold until
 // its next picture.
+std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const PictureView& picture);
 std::span<const uint8_t> EncodePng(platform::PngEncoder& encoder, const Picture& picture);
 
 // Writes bytes to path through the file layer's safe write of one file (a

@@ -58,8 +58,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
   }
   int status = Success;
   const ReadFiles read(io, inputs);
-  // One picture and one encoder for the whole batch.
-  Picture picture;
+  // One encoder for the whole batch.
   platform::PngEncoder encoder;
   for (const LevelName& name : names) {
     auto level = LoadLevel(io.files, name);
@@ -75,8 +74,7 @@ int RunRender(std::span<const std::string> args, Context& io) {
       status = Failed;
       continue;
     }
-    (*painter)->Screen(scale, picture);
-    if (auto written = WriteFileBytes(io, target, EncodePng(encoder, picture)); !written) {
+    if (auto written = WriteFileBytes(io, target, EncodePng(encoder, (*painter)->Screen(scale))); !written) {
       io.err << "mbklevel: " << written.error().message << "\n";
       status = Failed;
     }

@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -307,8 +310,35 @@ namespace fs = std::filesystem;
 
 constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
+// The letters of the hidden names: a splitmix64 sequence from 64 bits of
+// the system's random source. Linux's getrandom is one system call, where
+// std::random_device first asks the processor what it offers, which under
+// a hypervisor costs about 20 us, and a Mersenne twister takes 5 us to
+// seed for six letters: together most of the CPU of writing a small file.
+// Where the pool is not ready yet (early at boot) or there is no
+// getrandom, random_device seeds it.
+class NameRandom {
+ public:
+  NameRandom() {
+#if defined(__linux__)
+    if (getrandom(&state_, sizeof state_, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof state_)) return;
+#endif
+    std::random_device device;
+    state_ = uint64_t{device()} << 32 | device();
+  }
+  uint64_t operator()() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  uint64_t state_ = 0;
+};
+
 // A hidden name beside a file: "." + name + kind + six random letters.
-fs::path HiddenName(const fs::path& file, const char* kind, std::mt19937& random) {
+fs::path HiddenName(const fs::path& file, const char* kind, NameRandom& random) {
   // Built piece by piece: GCC 12 warns falsely of an overlap in "." + name.
   std::string name = ".";
   name += file.filename().string();
@@ -394,7 +424,7 @@ std::string Resolve(FileSystem& files, const fs::path& folder, Target& target) {
 // Creates a new temporary beside the target, writes the bytes whole with
 // the old file's permissions and owner, and with Flush::ToDisk flushes
 // them to disk. Returns 0 or the errno of the step that failed.
-int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random, Flush flush) {
+int WriteTemporary(FileSystem& files, Target& target, NameRandom& random, Flush flush) {
   const bool hasOld = target.exists || target.replacing;
   int fd = -1;
   int error = EEXIST;
@@ -434,7 +464,7 @@ int WriteTemporary(FileSystem& files, Target& target, std::mt19937& random, Flus
 // Keeps the old file under a hidden second name, so that it can be put
 // back. Where the file system has no hard links, the old file is moved
 // there instead (a crash then may leave it only under the hidden name).
-int KeepOld(FileSystem& files, Target& target, std::mt19937& random, bool& moved) {
+int KeepOld(FileSystem& files, Target& target, NameRandom& random, bool& moved) {
   moved = false;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -488,7 +518,7 @@ platform::Result<void, FileError> SaveFile(FileSystem& files, const fs::path& fo
                                            Flush flush) {
   Target target;
   target.save = &file;
-  std::mt19937 random(std::random_device{}());
+  NameRandom random;
   const std::span<Target> targets(&target, 1);
   if (std::string reason = Resolve(files, folder, target); !reason.empty())
     return Failed(files, targets, target, reason);
@@ -507,7 +537,7 @@ platform::Result<void, FileError> SaveFilePair(FileSystem& files, const fs::path
   Target targets[2];
   targets[0].save = &first;
   targets[1].save = &second;
-  std::mt19937 random(std::random_device{}());
+  NameRandom random;
   const auto failWith = [&](const Target& target, const std::string& reason) {
     return Failed(files, targets, target, reason);
   };

@@ -98,6 +98,17 @@ uint8_t* PutChunk(uint8_t* at, const char* type, const uint8_t* data, size_t len
   return CloseChunk(at, type, length);
 }
 
+// The two bytes before the deflate stream, as zlib writes them for a 32 KB
+// window at the level (its FLEVEL hint, and a check that makes the pair a
+// multiple of 31).
+void PutZlibHeader(uint8_t* at, int level) {
+  const unsigned hint = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = (Z_DEFLATED + ((15 - 8) << 4)) << 8 | hint << 6;
+  header += 31 - header % 31;
+  at[0] = static_cast<uint8_t>(header >> 8);
+  at[1] = static_cast<uint8_t>(header);
+}
+
 constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 }  // namespace
@@ -118,8 +129,11 @@ struct PngEncoder::Stream {
     if (level >= 0) deflateEnd(&z);
     level = -1;
     z = z_stream{};
-    // The window, memory and strategy libpng gives a filtered picture.
-    if (deflateInit2(&z, wanted, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+    // The window, memory and strategy libpng gives a filtered picture. The
+    // stream is raw deflate, its zlib header and Adler-32 written here: a
+    // row that repeats the one above then costs its checksum nothing (see
+    // Encode), where zlib would sum half the bytes of a scaled picture.
+    if (deflateInit2(&z, wanted, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
       throw std::runtime_error("zlib cannot start: no memory");
     level = wanted;
   }
@@ -154,7 +168,7 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
   // Room for the whole file as deflate bounds it. The buffer is not
   // cleared, here or between pictures: only the pages written are touched.
   const size_t chunksMost = 8 + (12 + 13) + (12 + 1) + (12 + 256 * 3) + (12 + 1) + 12 + 12;
-  const size_t most = chunksMost + deflateBound(&stream.z, static_cast<uLong>(rawBytes));
+  const size_t most = chunksMost + 2 + deflateBound(&stream.z, static_cast<uLong>(rawBytes)) + 4;
   if (outRoom_ < most) {
     out_ = std::make_unique_for_overwrite<uint8_t[]>(most);
     outRoom_ = most;
@@ -186,9 +200,11 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
   // the pixels (or widened into the row kept, when scaled), or the zeros
   // of a row that repeats the one above; a colour row filtered into the
   // row kept.
-  stream.z.next_out = at + 8;
+  PutZlibHeader(at + 8, picture.compression);
+  stream.z.next_out = at + 8 + 2;
   stream.z.avail_out = static_cast<uInt>(
-      std::min<size_t>(static_cast<size_t>(out_.get() + outRoom_ - (at + 8)), std::numeric_limits<uInt>::max()));
+      std::min<size_t>(static_cast<size_t>(out_.get() + outRoom_ - (at + 8 + 2)), std::numeric_limits<uInt>::max()));
+  uLong adler = adler32(0, nullptr, 0);
   const auto feed = [&stream](const uint8_t* bytes, size_t length) {
     stream.z.next_in = const_cast<uint8_t*>(bytes);
     stream.z.avail_in = static_cast<uInt>(length);
@@ -202,6 +218,11 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
     wide_.resize(fileRowBytes + 8);
     wideAbove_.resize(fileRowBytes + 8);
   }
+  // The checksum of a row of zeros under the Up filter, combined in for
+  // each such row instead of summed again.
+  upRow_.resize(fileRowBytes + 1);  // all zeros after the filter byte: never written
+  upRow_[0] = Up;
+  const uLong upAdler = paletted ? adler32(adler, upRow_.data(), static_cast<uInt>(fileRowBytes + 1)) : 0;
   const uint8_t* pixels = picture.pixels.data();
   const uint8_t* above = zeros_.data();  // the file's row above
   for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
@@ -231,13 +252,13 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
         const bool repeated = copy > 0 || (y > 0 && std::memcmp(source, source - rowBytes, rowBytes) == 0);
         // One call of deflate a row: the filter byte and the row together.
         if (repeated) {
-          upRow_.resize(fileRowBytes + 1);  // all zeros after the filter byte: never written
-          upRow_[0] = Up;
+          adler = adler32_combine(adler, upAdler, static_cast<z_off_t>(fileRowBytes + 1));
           feed(upRow_.data(), fileRowBytes + 1);
         } else {
           row_.resize(fileRowBytes + 1);
           row_[0] = None;
           std::memcpy(row_.data() + 1, row, fileRowBytes);
+          adler = adler32(adler, row_.data(), static_cast<uInt>(fileRowBytes + 1));
           feed(row_.data(), fileRowBytes + 1);
         }
       } else {
@@ -245,6 +266,7 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
         row_.resize(fileRowBytes + 1);
         row_[0] = filter;
         for (size_t i = 0; i < fileRowBytes; ++i) row_[1 + i] = Filtered(filter, row, above, i, bpp);
+        adler = adler32(adler, row_.data(), static_cast<uInt>(row_.size()));
         feed(row_.data(), row_.size());
       }
       above = row;
@@ -252,7 +274,8 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
   }
   stream.z.avail_in = 0;
   if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib cannot encode the picture");
-  at = CloseChunk(at, "IDAT", stream.z.total_out);
+  Put32(at + 8 + 2 + stream.z.total_out, static_cast<uint32_t>(adler));
+  at = CloseChunk(at, "IDAT", 2 + stream.z.total_out + 4);
   at = CloseChunk(at, "IEND", 0);
   return {out_.get(), static_cast<size_t>(at - out_.get())};
 }
