@@ -51,6 +51,18 @@ void BM_Analyse(benchmark::State& state) {
 }
 BENCHMARK(BM_Analyse);
 
+// Runs "mbklevel ARGS" once an iteration over FILES, LEVELS levels each.
+void RunLint(benchmark::State& state, services::FileSystem& files, const std::vector<std::string>& args,
+             size_t levels) {
+  std::ostringstream out, err;
+  std::istringstream in;
+  mbklevel::Context io{files, out, err, in, {}};
+  for (auto _ : state) benchmark::DoNotOptimize(mbklevel::RunProgram(args, io));
+  if (!err.str().empty()) state.SkipWithError(err.str().c_str());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(levels));
+  state.SetLabel("items are levels");
+}
+
 // "mbklevel lint --quiet" over 10,000 pairs in one folder per iteration,
 // every pair read from disk as the program reads it.
 void BM_LintFromDisk(benchmark::State& state) {
@@ -68,13 +80,7 @@ void BM_LintFromDisk(benchmark::State& state) {
     args.push_back(base);
   }
   services::PosixFileSystem files;
-  std::ostringstream out, err;
-  std::istringstream in;
-  mbklevel::Context io{files, out, err, in, {}};
-  for (auto _ : state) benchmark::DoNotOptimize(mbklevel::RunProgram(args, io));
-  if (!err.str().empty()) state.SkipWithError(err.str().c_str());
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(levels.size()));
-  state.SetLabel("items are levels");
+  RunLint(state, files, args, levels.size());
   std::error_code ec;
   fs::remove_all(folder, ec);
 }
@@ -145,13 +151,7 @@ void BM_LintInMemory(benchmark::State& state) {
     files.files.emplace_back(base + ".cre", level::EncodeCreatures(levels[k].creatures));
     args.push_back(base);
   }
-  std::ostringstream out, err;
-  std::istringstream in;
-  mbklevel::Context io{files, out, err, in, {}};
-  for (auto _ : state) benchmark::DoNotOptimize(mbklevel::RunProgram(args, io));
-  if (!err.str().empty()) state.SkipWithError(err.str().c_str());
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(levels.size()));
-  state.SetLabel("items are levels");
+  RunLint(state, files, args, levels.size());
 }
 BENCHMARK(BM_LintInMemory)->Unit(benchmark::kMillisecond);
 
