@@ -17,6 +17,7 @@ constexpr int64_t FramePeriod = 1000000 / FrameRate;  // microseconds, rounded d
 constexpr int64_t EventInterval = 1000;               // take input at most every millisecond
 constexpr int64_t SettleTime = 200;                   // nothing new for this long and
 constexpr int SettlePolls = 100;                      // this many polls: the program waits
+constexpr int MoveSettlePolls = 8;                    // polls after a move of the pointer alone
 constexpr int64_t LongestBlock = 250000;              // wake at least this often
 constexpr int64_t CursorPhaseLength = 266667;         // 16 frames on, 16 off, as the text modes blinked
 
@@ -39,22 +40,29 @@ int64_t WakeTime(Machine& machine, int64_t now);
 // Its answer to an input takes microseconds between two polls, so this
 // short a time is enough; the count of polls keeps a program that the
 // system stopped in the middle of its answer from being taken for one that
-// waits. A host that finds it settled blocks until the next deadline.
+// waits. A move of the pointer with no button held asks for less: the
+// program looks at it in its next pass, and what it draws in answer is a
+// change of its screen, an activity of its own; MoveSettlePolls polls after
+// the move are enough then. A host that finds it settled blocks until the
+// next deadline.
 class Settling {
  public:
   void Activity(int64_t now) {
     since_ = now;
     polls_ = 0;
   }
+  void PointerMoved() { movePolls_ = 0; }
   // Counts a poll at `now`; true once the program has settled.
   bool Settled(int64_t now) {
     if (polls_ < SettlePolls) ++polls_;
-    return polls_ == SettlePolls && now - since_ >= SettleTime;
+    if (movePolls_ < MoveSettlePolls) ++movePolls_;
+    return polls_ == SettlePolls && movePolls_ == MoveSettlePolls && now - since_ >= SettleTime;
   }
 
  private:
   int64_t since_ = 0;
   int polls_ = 0;
+  int movePolls_ = MoveSettlePolls;
 };
 
 // The local date and time of a moment given in microseconds since 1970.

@@ -25,18 +25,41 @@ constexpr PixelLayout CanvasLayout{0, 8, 16, 0xFF000000u};
 // clang-format off
 // Waits for a timer, or for a message through a channel (a turn of the
 // page's event loop without the clamping of short timers); an input event
-// ends a wakeable wait at once through Module.mbkWake.
+// ends a wakeable wait at once through Module.mbkWake. One timer is kept
+// for all waits: a wait that ends sooner than the kept timer fires puts a
+// new one in its place, otherwise the kept one stays, and when it fires
+// before the wait is due it is set again for the rest. A pointer that
+// moves ends a wait every frame, and a wait of its own would make and
+// cancel a timer every frame.
 EM_ASYNC_JS(void, mbk_wait, (double milliseconds, int wakeable), {
   await new Promise(resolve => {
-    let timer = 0;
+    // A wait ended by an input may still get its message later: it must
+    // not end the wait that runs then.
     const finish = () => {
       if (Module.mbkWake === finish) Module.mbkWake = null;
-      if (timer) clearTimeout(timer);
+      if (Module.mbkTimed && Module.mbkTimed.finish === finish) Module.mbkTimed = null;
       resolve();
     };
     if (wakeable) Module.mbkWake = finish;
     if (milliseconds > 0) {
-      timer = setTimeout(finish, milliseconds);
+      const due = performance.now() + milliseconds;
+      Module.mbkTimed = {due, finish};
+      if (!Module.mbkTimer || Module.mbkTimerDue > due) {
+        if (Module.mbkTimer) clearTimeout(Module.mbkTimer);
+        const fire = () => {
+          Module.mbkTimer = 0;
+          const timed = Module.mbkTimed;
+          if (!timed) return;
+          // Timers count whole milliseconds: within one of its end, a
+          // wait is over.
+          const left = timed.due - performance.now();
+          if (left <= 1) return timed.finish();
+          Module.mbkTimerDue = timed.due;
+          Module.mbkTimer = setTimeout(fire, left);
+        };
+        Module.mbkTimerDue = due;
+        Module.mbkTimer = setTimeout(fire, milliseconds);
+      }
     } else {
       const channel = Module.mbkChannel || (Module.mbkChannel = new MessageChannel());
       channel.port1.onmessage = finish;
@@ -56,6 +79,7 @@ EM_JS(void, mbk_present, (const char* selector, const uint32_t* pixels, int widt
     canvas.width = width;
     canvas.height = height;
     if (Module.mbkFit) Module.mbkFit();
+    if (Module.mbkCanvasMoved) Module.mbkCanvasMoved();
   }
   const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
   canvas.getContext('2d').putImageData(new ImageData(bytes, width, height), 0, 0);
@@ -66,24 +90,41 @@ EM_JS(void, mbk_present, (const char* selector, const uint32_t* pixels, int widt
 // canvas still ends), by a listener of the page's own: each move only
 // queues its place in canvas pixels and ends the program's wait, and the
 // program takes the queue in order when it next runs. A move costs the page
-// no call into the program and no copy of the event.
+// no call into the program and no copy of the event. Where the canvas is
+// on the page is kept from one move to the next (asking for it makes the
+// browser bring its layout up to date, after every move): it changes only
+// when the canvas changes size, the window does, or something scrolls.
 EM_JS(void, mbk_follow_pointer, (const char* selector), {
   const canvas = document.querySelector(UTF8ToString(selector));
   const moves = Module.mbkMoves = [];
+  let box = null;
+  const moved = () => { box = null; };
+  Module.mbkCanvasMoved = moved;
   Module.mbkFollow = event => {
-    const r = canvas.getBoundingClientRect();
+    if (!box) {
+      const r = canvas.getBoundingClientRect();
+      box = [r.left, r.top, r.width > 0 ? canvas.width / r.width : 1, r.height > 0 ? canvas.height / r.height : 1];
+    }
     // A program that takes no turn for long keeps the newest moves.
     if (moves.length >= 4096) moves.splice(0, 2);
-    moves.push((event.clientX - r.left) * (r.width > 0 ? canvas.width / r.width : 1),
-               (event.clientY - r.top) * (r.height > 0 ? canvas.height / r.height : 1));
+    moves.push((event.clientX - box[0]) * box[2], (event.clientY - box[1]) * box[3]);
     if (Module.mbkWake) Module.mbkWake();
   };
   window.addEventListener('mousemove', Module.mbkFollow, true);
+  window.addEventListener('resize', moved, true);
+  window.addEventListener('scroll', moved, {capture: true, passive: true});
+  Module.mbkCanvasWatch = new ResizeObserver(moved);
+  Module.mbkCanvasWatch.observe(canvas);
 });
 
 EM_JS(void, mbk_unfollow_pointer, (), {
   if (Module.mbkFollow) window.removeEventListener('mousemove', Module.mbkFollow, true);
-  Module.mbkFollow = null;
+  if (Module.mbkCanvasMoved) {
+    window.removeEventListener('resize', Module.mbkCanvasMoved, true);
+    window.removeEventListener('scroll', Module.mbkCanvasMoved, {capture: true});
+  }
+  if (Module.mbkCanvasWatch) Module.mbkCanvasWatch.disconnect();
+  Module.mbkFollow = Module.mbkCanvasMoved = Module.mbkCanvasWatch = null;
 });
 
 // Up to `most` queued moves into `out` (x, y in canvas pixels), oldest
@@ -202,7 +243,12 @@ void WebHost::TakeMoves() {
     if (count == 0) return;
     if (machine_ == nullptr) continue;
     for (int i = 0; i < count; ++i) MoveTo(moves[2 * i], moves[2 * i + 1]);
-    inputArrived_ = true;
+    // A move with a button held is a drag, which the program answers as it
+    // answers any input; the pointer alone asks for less waiting.
+    if (buttons_ != 0)
+      inputArrived_ = true;
+    else
+      pointerMoved_ = true;
   }
 }
 
@@ -288,6 +334,7 @@ void WebHost::Present(bool cursorOn) {
 
 void WebHost::Yield(int64_t micros, bool wakeable) {
   inputArrived_ = false;
+  pointerMoved_ = false;
   mbk_wait(static_cast<double>(micros) / 1000.0, wakeable ? 1 : 0);
   TakeMoves();
   const int64_t now = Micros();
@@ -295,6 +342,8 @@ void WebHost::Yield(int64_t micros, bool wakeable) {
   if (inputArrived_) {
     settling_.Activity(now);
     UpdatePointer();
+  } else if (pointerMoved_) {
+    settling_.PointerMoved();
   }
 }
 

@@ -61,7 +61,8 @@ class WebHost : public Host {
   // Polling and idling.
   int64_t nextYield_ = 0;
   Settling settling_;
-  bool inputArrived_ = false;
+  bool inputArrived_ = false;  // an input the program answers
+  bool pointerMoved_ = false;  // the pointer moved with no button held
 
   // What the canvas shows now and when it was presented.
   ShownFrames frames_;

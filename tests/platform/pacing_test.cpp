@@ -108,6 +108,28 @@ TEST(Pacing, AHostBlocksOnceTheProgramHasSettled) {
   EXPECT_TRUE(settling.Settled(20000 + SettleTime)) << "the time has passed and the polls were many";
 }
 
+TEST(Pacing, APointerMovedAloneAsksForAFewPollsAndNeverShortensAnInput) {
+  using platform::MoveSettlePolls;
+  using platform::SettlePolls;
+  using platform::SettleTime;
+  platform::Settling settling;
+  settling.Activity(0);
+  for (int i = 0; i < SettlePolls; ++i) settling.Settled(SettleTime);
+  ASSERT_TRUE(settling.Settled(SettleTime));
+
+  settling.PointerMoved();
+  for (int i = 1; i < MoveSettlePolls; ++i)
+    EXPECT_FALSE(settling.Settled(SettleTime + 1)) << "poll " << i << " after the move";
+  EXPECT_TRUE(settling.Settled(SettleTime + 1)) << "no time to wait after a move alone";
+
+  // A move in the middle of an input's answer: the input's time and polls
+  // still hold.
+  settling.Activity(50000);
+  settling.PointerMoved();
+  for (int i = 0; i < SettlePolls * 2; ++i) EXPECT_FALSE(settling.Settled(50000 + SettleTime - 1));
+  EXPECT_TRUE(settling.Settled(50000 + SettleTime));
+}
+
 TEST(Pacing, APresentIsOwedOnlyForWhatTheWindowDoesNotShow) {
   platform::HeadlessHost host;
   Machine machine(host);

@@ -1023,7 +1023,9 @@ try {
   await page.waitForFunction(() => window.mbkFirstFrameAt !== undefined, {timeout: 15000});
   await settle(page);
   check('the editor starts again from the page', sameAs(reference)(await canvasWhen(page, sameAs(reference))));
-  // A larger page: the largest whole multiple that fits, 3x here.
+  // A larger page: the largest whole multiple that fits, 3x here. The
+  // pointer is over the canvas before, where the canvas was.
+  await page.mouse.move(...await pagePoint(page, 160, 100));
   await page.setViewport({width: 1400, height: 900});
   await page.waitForFunction(() => document.getElementById('screen').style.width === '960px', {timeout: 5000})
       .catch(() => {});
@@ -1032,6 +1034,28 @@ try {
   check('a larger page shows the screen at 3x without smoothing',
         larger.width === 960 && larger.height === 600 && largerDiff.count === 0,
         `${larger.width} x ${larger.height}, ${largerDiff.count} pixels differ, ${largerDiff.first}`);
+  // The pointer follows the canvas to its new place and size: a drag at 3x
+  // paints the cells under it and none beside.
+  {
+    const before = await canvasPixels(page);
+    const [x0, y0] = await pagePoint(page, cellX(5) + 5, cellY(12) + 5);
+    const [x1, y1] = await pagePoint(page, cellX(9) + 5, cellY(12) + 5);
+    await page.mouse.move(x0, y0);
+    await page.mouse.down();
+    await page.mouse.move(x1, y1, {steps: 4});
+    await page.mouse.up();
+    await canvasWhen(page, p => heart(p, cellX(9), cellY(12)) === block);
+    await settle(page);
+    const after = await canvasPixels(page);
+    const wrong = [];
+    for (let column = 4; column <= 10; ++column) {
+      const wanted = column >= 5 && column <= 9 ? block : heart(before, cellX(column), cellY(12));
+      if (heart(after, cellX(column), cellY(12)) !== wanted) wrong.push(column);
+    }
+    const untouched = [11, 13].every(row => heart(after, cellX(7), cellY(row)) === heart(before, cellX(7), cellY(row)));
+    check('a drag on the larger page paints the cells under the pointer and none beside',
+          wrong.length === 0 && untouched, `columns wrong: ${wrong.join(' ')}; rows beside untouched: ${untouched}`);
+  }
   // A dialogue's text screen fills the same box.
   await page.keyboard.press('KeyH');
   await waitForMode(page, 640);
