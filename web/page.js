@@ -706,6 +706,12 @@
           });
       return {};
     },
+    // The data files fetched from the head of the page, when they are in
+    // by now; otherwise the runtime fetches them itself.
+    getPreloadedPackage: (name, size) => {
+      const bytes = window.mbkData;
+      return bytes && bytes.byteLength === size ? bytes : null;
+    },
     // The level folder, empty until the storage fills it.
     preInit: () => { Module.FS.mkdir(LevelFolder); },
     onRuntimeInitialized: fit,
