@@ -560,15 +560,20 @@
   // unless the offer is taken.
 
   const KeptPrefix = '/kept/';
-  const tab = (() => {
+  // This tab's key, looked up the first time it is needed (after the first
+  // frame): the first use of sessionStorage on a start costs the page
+  // several milliseconds.
+  let tabId = '';
+  function tab() {
+    if (tabId) return tabId;
     try {
-      let id = sessionStorage.getItem('mbkedit-tab');
-      if (!id) sessionStorage.setItem('mbkedit-tab', id = Date.now().toString(36) + Math.random().toString(36).slice(2));
-      return id;
+      tabId = sessionStorage.getItem('mbkedit-tab');
+      if (!tabId) sessionStorage.setItem('mbkedit-tab', tabId = Date.now().toString(36) + Math.random().toString(36).slice(2));
     } catch (error) {
-      return Date.now().toString(36) + Math.random().toString(36).slice(2);
+      tabId = Date.now().toString(36) + Math.random().toString(36).slice(2);
     }
-  })();
+    return tabId;
+  }
   const keeping = {kept: '', offer: null};
   const asText = bytes => Array.from(bytes).join(',');
 
@@ -583,7 +588,7 @@
     keeping.kept = text + '/' + historyText;
     // The undo history goes with the level, as the window keeps it beside
     // its kept level.
-    change(table => table.put({timestamp: new Date(), contents, history}, KeptPrefix + tab));
+    change(table => table.put({timestamp: new Date(), contents, history}, KeptPrefix + tab()));
   }
   // A change comes from an input (a key, a button let go, on the canvas or
   // beside it): the level is looked at two seconds after the last one, so
@@ -612,7 +617,7 @@
         keys.onsuccess = () => {
           const kept = request.result.map((value, i) => ({key: String(keys.result[i]), value}))
               .filter(each => each.value && each.value.contents)
-              .sort((a, b) => (b.key === KeptPrefix + tab) - (a.key === KeptPrefix + tab) || b.value.timestamp - a.value.timestamp);
+              .sort((a, b) => (b.key === KeptPrefix + tab()) - (a.key === KeptPrefix + tab()) || b.value.timestamp - a.value.timestamp);
           // The level the editor starts with is the empty one: only the
           // first such is worth no offer.
           const now = Module._mbk_link_contents && fromProgram(sizeAt => Module._mbk_link_contents(sizeAt));
@@ -647,7 +652,7 @@
     document.getElementById('resume').hidden = true;
     keeping.offer = null;
     // The level is this tab's now; the other visit's key goes.
-    if (offer.key !== KeptPrefix + tab) change(table => table.delete(offer.key));
+    if (offer.key !== KeptPrefix + tab()) change(table => table.delete(offer.key));
     say('The level from your last visit comes into the editor at its main screen.');
   });
 
@@ -700,6 +705,12 @@
             if (location.protocol !== 'file:') Module.mbkEnded(1, 'its program could not be loaded (' + error + ')');
           });
       return {};
+    },
+    // The data files fetched from the head of the page, when they are in
+    // by now; otherwise the runtime fetches them itself.
+    getPreloadedPackage: (name, size) => {
+      const bytes = window.mbkData;
+      return bytes && bytes.byteLength === size ? bytes : null;
     },
     // The level folder, empty until the storage fills it.
     preInit: () => { Module.FS.mkdir(LevelFolder); },

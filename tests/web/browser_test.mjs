@@ -90,6 +90,21 @@ async function watch(page) {
     if (message.type() === 'error') console.log('page console:', message.text());
   });
   await page.setViewport({width: 1000, height: 700});
+  // The program's data files are asked for once, from the head of the page.
+  page.testDataRequests = 0;
+  page.on('request', request => {
+    if (new URL(request.url()).pathname.endsWith('/mbkedit.data')) page.testDataRequests++;
+  });
+  // What of the panel beside the canvas is displayed at the first present.
+  await page.evaluateOnNewDocument(() => {
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+      if (window.testPanelAtFirstFrame === undefined && this.canvas.id === 'screen')
+        window.testPanelAtFirstFrame = [...document.getElementById('side').children]
+            .filter(element => getComputedStyle(element).display !== 'none').map(element => element.id || element.tagName);
+      return put.apply(this, args);
+    };
+  });
   // The tones the page starts, as the bell makes them.
   await page.evaluateOnNewDocument(() => {
     window.testTones = [];
@@ -321,6 +336,13 @@ try {
   check('the start screen on the canvas is the reference frame',
         start.width === 320 && start.height === 200 && canvasDiff.count === 0,
         `${start.width} x ${start.height}, ${canvasDiff.count} pixels differ, ${canvasDiff.first}`);
+  const panelAtFirst = await page.evaluate(() => window.testPanelAtFirstFrame);
+  const panelNow = await page.evaluate(() => [...document.getElementById('side').children]
+      .filter(element => getComputedStyle(element).display !== 'none').length);
+  check('nothing of the panel is laid out before the first frame, all of it after, and the data files come once',
+        panelAtFirst?.length === 0 && panelNow > 0 && page.testDataRequests === 1,
+        `displayed at the first frame: ${panelAtFirst?.join(', ')}; after it: ${panelNow}; ` +
+        `${page.testDataRequests} requests of mbkedit.data`);
   const shown = await paintedPixels(page);
   const shownDiff = differences(shown, reference, 2);
   check('the page paints the start screen at 2x without smoothing',
