@@ -109,33 +109,81 @@ void PutZlibHeader(uint8_t* at, int level) {
   at[1] = static_cast<uint8_t>(header);
 }
 
+// The Adler-32 of what was summed before (`adler`) followed by each of the
+// n bytes `times` times over, as zlib's adler32 of the widened bytes would
+// give it, from one pass of adler32 over the bytes themselves: a row
+// widened for the scale costs its checksum the row, not the widened row.
+// With A and B the checksum's two sums, S1 the sum of the bytes b1..bn and
+// S2 the sum of (n - j + 1) bj, the widened bytes add times S1 to A, and
+// n times A + times^2 S2 - times (times - 1) / 2 S1 to B.
+uLong AdlerOfRepeats(uLong adler, const uint8_t* bytes, size_t n, uint64_t times) {
+  constexpr uint64_t Base = 65521;
+  const uLong alone = adler32(1, bytes, static_cast<uInt>(n));  // A = 1 + S1, B = n + S2
+  const uint64_t s1 = ((alone & 0xFFFF) + Base - 1) % Base, s2 = ((alone >> 16) + Base - n % Base) % Base;
+  const uint64_t t = times % Base, a0 = adler & 0xFFFF, b0 = adler >> 16;
+  const uint64_t a = (a0 + t * s1) % Base;
+  const uint64_t added = (n % Base * t % Base * a0 + t * t % Base * s2) % Base;
+  const uint64_t taken = times * (times - 1) / 2 % Base * s1 % Base;
+  const uint64_t b = (b0 + added + Base - taken) % Base;
+  return static_cast<uLong>(b << 16 | a);
+}
+
+// Each of the n indices `scale` times over, into `to`, which has room for
+// 8 bytes past the last.
+template <size_t Scale>
+void WidenIndicesBy(uint8_t* to, const uint8_t* from, size_t n) {
+  // A count known here: the compiler makes the loop vector stores.
+  for (size_t x = 0; x < n; ++x)
+    for (size_t k = 0; k < Scale; ++k) to[x * Scale + k] = from[x];
+}
+
+void WidenIndices(uint8_t* to, const uint8_t* from, size_t n, int64_t scale) {
+  if (scale == 2) return WidenIndicesBy<2>(to, from, n);
+  if (scale == 4) return WidenIndicesBy<4>(to, from, n);
+  if (scale <= 8) {
+    // One 8-byte store a pixel, of its index eight times, the next pixel's
+    // written over the rest: a store of a count known only here would be a
+    // call a pixel.
+    for (size_t x = 0; x < n; ++x, to += scale) {
+      const uint64_t eight = from[x] * uint64_t{0x0101010101010101};
+      std::memcpy(to, &eight, 8);
+    }
+    return;
+  }
+  for (size_t x = 0; x < n; ++x, to += scale) std::memset(to, from[x], static_cast<size_t>(scale));
+}
+
 constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 }  // namespace
 
 // The zlib stream, made at the first picture and reset for every other at
-// the same level.
+// the same level and memory.
 struct PngEncoder::Stream {
   z_stream z{};
   int level = -1;  // none made yet
+  int memory = 0;
   ~Stream() {
     if (level >= 0) deflateEnd(&z);
   }
-  void Start(int wanted) {
-    if (level == wanted) {
+  void Start(int wantedLevel, int wantedMemory, const PngSearch& search) {
+    if (level == wantedLevel && memory == wantedMemory) {
       deflateReset(&z);
-      return;
+    } else {
+      if (level >= 0) deflateEnd(&z);
+      level = -1;
+      z = z_stream{};
+      // The window and strategy libpng gives a filtered picture. The
+      // stream is raw deflate, its zlib header and Adler-32 written here: a
+      // row that repeats the one above then costs its checksum nothing (see
+      // Encode), where zlib would sum half the bytes of a scaled picture.
+      if (deflateInit2(&z, wantedLevel, Z_DEFLATED, -15, wantedMemory, Z_FILTERED) != Z_OK)
+        throw std::runtime_error("zlib cannot start: no memory");
+      level = wantedLevel, memory = wantedMemory;
     }
-    if (level >= 0) deflateEnd(&z);
-    level = -1;
-    z = z_stream{};
-    // The window, memory and strategy libpng gives a filtered picture. The
-    // stream is raw deflate, its zlib header and Adler-32 written here: a
-    // row that repeats the one above then costs its checksum nothing (see
-    // Encode), where zlib would sum half the bytes of a scaled picture.
-    if (deflateInit2(&z, wanted, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
-      throw std::runtime_error("zlib cannot start: no memory");
-    level = wanted;
+    // A reset goes back to the level's own search, so the search is set
+    // for every picture.
+    if (search != PngSearch{}) deflateTune(&z, search.good, search.lazy, search.nice, search.chain);
   }
 };
 
@@ -161,9 +209,15 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
     throw std::invalid_argument("EncodePng: a palette has 1 to 256 entries of 3 bytes");
   if (picture.compression < 0 || picture.compression > 9)
     throw std::invalid_argument("EncodePng: zlib's levels are 0 to 9");
+  if (picture.memory < 1 || picture.memory > 9)
+    throw std::invalid_argument("EncodePng: zlib's memory levels are 1 to 9");
+  const PngSearch& search = picture.search;
+  if (search != PngSearch{} && !(search.good >= 1 && search.good <= 258 && search.lazy >= 1 && search.lazy <= 258 &&
+                                 search.nice >= 3 && search.nice <= 258 && search.chain >= 1 && search.chain <= 4096))
+    throw std::invalid_argument("EncodePng: zlib's search is all 0, or lengths of 1 to 258 and 1 to 4096 places");
 
   Stream& stream = *stream_;
-  stream.Start(picture.compression);
+  stream.Start(picture.compression, picture.memory, search);
   const size_t rawBytes = static_cast<size_t>(height) * (fileRowBytes + 1);
   // Room for the whole file as deflate bounds it. The buffer is not
   // cleared, here or between pictures: only the pages written are touched.
@@ -196,10 +250,10 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
   }
 
   // The rows go to deflate one by one, each its filter byte and its
-  // bytes, with no copy of the whole picture: a palette row straight from
-  // the pixels (or widened into the row kept, when scaled), or the zeros
-  // of a row that repeats the one above; a colour row filtered into the
-  // row kept.
+  // bytes, with no copy of the whole picture: a palette row copied (or
+  // widened, when scaled) after its filter byte into the row kept, or the
+  // zeros of a row that repeats the one above; a colour row filtered into
+  // the row kept.
   PutZlibHeader(at + 8, picture.compression);
   stream.z.next_out = at + 8 + 2;
   stream.z.avail_out = static_cast<uInt>(
@@ -212,64 +266,65 @@ std::span<const uint8_t> PngEncoder::Encode(const PngPicture& picture) {
     if (deflate(&stream.z, Z_NO_FLUSH) != Z_OK || stream.z.avail_in != 0)
       throw std::runtime_error("zlib cannot encode the picture");
   };
-  if (zeros_.size() < fileRowBytes) zeros_.resize(fileRowBytes);  // stays zeros: never written
-  if (scale > 1) {
-    // Room for a whole 8-byte store past the last pixel (see below).
-    wide_.resize(fileRowBytes + 8);
-    wideAbove_.resize(fileRowBytes + 8);
-  }
   // The checksum of a row of zeros under the Up filter, combined in for
   // each such row instead of summed again.
   upRow_.resize(fileRowBytes + 1);  // all zeros after the filter byte: never written
   upRow_[0] = Up;
   const uLong upAdler = paletted ? adler32(adler, upRow_.data(), static_cast<uInt>(fileRowBytes + 1)) : 0;
   const uint8_t* pixels = picture.pixels.data();
-  const uint8_t* above = zeros_.data();  // the file's row above
-  for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
-    const uint8_t* source = pixels + y * rowBytes;
-    const uint8_t* row = source;
-    if (scale > 1) {
-      std::swap(wide_, wideAbove_);  // the row above stays where it was widened
-      uint8_t* to = wide_.data();
-      if (bpp == 1 && scale <= 8) {
-        // One 8-byte store a pixel, of its index eight times, the next
-        // pixel's written over the rest: a store of a count known only
-        // here would be a call a pixel.
-        for (size_t x = 0; x < rowBytes; ++x, to += scale) {
-          const uint64_t eight = source[x] * uint64_t{0x0101010101010101};
-          std::memcpy(to, &eight, 8);
-        }
-      } else {
-        for (size_t x = 0; x < rowBytes; x += bpp)
-          for (int64_t k = 0; k < scale; ++k, to += bpp) std::memcpy(to, source + x, bpp);
-      }
-      row = wide_.data();
-    }
-    for (int64_t copy = 0; copy < scale; ++copy) {
-      if (paletted) {
-        // A copy of a scaled row repeats the one above, as does a row of
-        // the same pixels as the one before.
-        const bool repeated = copy > 0 || (y > 0 && std::memcmp(source, source - rowBytes, rowBytes) == 0);
-        // One call of deflate a row: the filter byte and the row together.
-        if (repeated) {
-          adler = adler32_combine(adler, upAdler, static_cast<z_off_t>(fileRowBytes + 1));
-          feed(upRow_.data(), fileRowBytes + 1);
+  if (paletted) {
+    // Room for a whole 8-byte store past the last pixel (see below).
+    row_.resize(fileRowBytes + 1 + 8);
+    row_[0] = None;
+    for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
+      const uint8_t* source = pixels + y * rowBytes;
+      // A row of the same pixels as the one before repeats the file's row
+      // above, as does every copy of a scaled row after the first.
+      int64_t repeats = scale;
+      if (y == 0 || std::memcmp(source, source - rowBytes, rowBytes) != 0) {
+        // One call of deflate a row: the filter byte and the row together,
+        // the row widened straight after the filter byte.
+        uint8_t* to = row_.data() + 1;
+        if (scale == 1) {
+          std::memcpy(to, source, rowBytes);
+          adler = adler32(adler, row_.data(), static_cast<uInt>(rowBytes + 1));
         } else {
-          row_.resize(fileRowBytes + 1);
-          row_[0] = None;
-          std::memcpy(row_.data() + 1, row, fileRowBytes);
-          adler = adler32(adler, row_.data(), static_cast<uInt>(fileRowBytes + 1));
-          feed(row_.data(), fileRowBytes + 1);
+          WidenIndices(to, source, rowBytes, scale);
+          adler = AdlerOfRepeats(adler32(adler, row_.data(), 1), source, rowBytes, static_cast<uint64_t>(scale));
         }
-      } else {
+        feed(row_.data(), fileRowBytes + 1);
+        --repeats;
+      }
+      for (; repeats > 0; --repeats) {
+        adler = adler32_combine(adler, upAdler, static_cast<z_off_t>(fileRowBytes + 1));
+        feed(upRow_.data(), fileRowBytes + 1);
+      }
+    }
+  } else {
+    if (zeros_.size() < fileRowBytes) zeros_.resize(fileRowBytes);  // stays zeros: never written
+    if (scale > 1) {
+      wide_.resize(fileRowBytes);
+      wideAbove_.resize(fileRowBytes);
+    }
+    row_.resize(fileRowBytes + 1);
+    const uint8_t* above = zeros_.data();  // the file's row above
+    for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
+      const uint8_t* row = pixels + y * rowBytes;
+      if (scale > 1) {
+        std::swap(wide_, wideAbove_);  // the row above stays where it was widened
+        uint8_t* to = wide_.data();
+        for (size_t x = 0; x < rowBytes; x += bpp)
+          for (int64_t k = 0; k < scale; ++k, to += bpp) std::memcpy(to, row + x, bpp);
+        row = wide_.data();
+      }
+      for (int64_t copy = 0; copy < scale; ++copy) {
         const Filter filter = ChooseFilter(row, above, fileRowBytes, bpp);
-        row_.resize(fileRowBytes + 1);
         row_[0] = filter;
         for (size_t i = 0; i < fileRowBytes; ++i) row_[1 + i] = Filtered(filter, row, above, i, bpp);
-        adler = adler32(adler, row_.data(), static_cast<uInt>(row_.size()));
-        feed(row_.data(), row_.size());
+        adler = adler32(adler, row_.data(), static_cast<uInt>(fileRowBytes + 1));
+        feed(row_.data(), fileRowBytes + 1);
+        above = row;
       }
-      above = row;
     }
   }
   stream.z.avail_in = 0;

@@ -23,6 +23,16 @@ enum class PngColours {
   Palette,  // 1 byte a pixel: an entry of the palette
 };
 
+// zlib's search for repeats in place of its level's own (deflateTune,
+// whose names these are; all 0 keeps the level's). At levels 1 to 3: at
+// most `chain` earlier places of the same three bytes are looked at, a
+// repeat of `nice` bytes or more is taken at once, and the places inside a
+// repeat of more than `lazy` bytes are not offered to later searches.
+struct PngSearch {
+  int good = 0, lazy = 0, nice = 0, chain = 0;
+  bool operator==(const PngSearch&) const = default;
+};
+
 // A picture to encode: the pixels row by row from the top, each drawn as
 // scale x scale pixels of the file.
 struct PngPicture {
@@ -39,6 +49,10 @@ struct PngPicture {
   // A picture scaled up is not made first: the encoder widens each row and
   // repeats it.
   int scale = 1;
+  // zlib's memory for its search for repeats (memLevel, 1 to 9: a table
+  // of 2^(7 + memory) places); 8 is zlib's and libpng's default.
+  int memory = 8;
+  PngSearch search = {};
 };
 
 // An encoder that a batch keeps from one picture to the next: one zlib
@@ -69,7 +83,7 @@ class PngEncoder {
   std::vector<uint8_t> zeros_;             // a row of zeros: above the first row
   std::vector<uint8_t> row_;               // a row after its filter byte, filtered if a colour row
   std::vector<uint8_t> upRow_;             // a repeated row: the Up filter byte, then zeros
-  std::vector<uint8_t> wide_, wideAbove_;  // a scaled picture's row widened, and the one above it
+  std::vector<uint8_t> wide_, wideAbove_;  // a scaled colour row widened, and the one above it
   std::unique_ptr<uint8_t[]> out_;
   size_t outRoom_ = 0;
 };

@@ -183,14 +183,31 @@ TEST(Png, AnEncoderKeptAcrossPicturesMakesEachAsAFreshOneWould) {
     const std::vector<uint8_t> row = RandomBytes(64, 10 + y / 4);  // every row four times
     scaled.insert(scaled.end(), row.begin(), row.end());
   }
+  // A picture of tiles, as a level is drawn: 10 pixels of 16 kinds in
+  // every row, where how far zlib looks for repeats changes the file.
+  std::vector<uint8_t> tiles;
+  const std::vector<uint8_t> kinds = RandomBytes(16 * 10, 9);
+  std::mt19937 random(13);
+  for (int tile = 0; tile < 20 * 60; ++tile) {
+    const auto kind = kinds.begin() + static_cast<std::ptrdiff_t>(random() % 16 * 10);
+    tiles.insert(tiles.end(), kind, kind + 10);
+  }
   const std::vector<uint8_t> small = RandomBytes(9 * 5, 7), rgba = RandomBytes(12 * 6 * 4, 8);
+  // zlib's memory and search as the level tool sets them, and as the
+  // level's own between them.
+  const platform::PngSearch quick{4, 4, 64, 12};
   const platform::PngPicture pictures[] = {
       {64, 40, PngColours::Palette, scaled, palette, true, 3},
       {9, 5, PngColours::Palette, small, std::span(palette).first(9 * 3), false, 3},
       {12, 6, PngColours::Rgba, rgba, {}, false, 9, true},
+      {200, 60, PngColours::Palette, tiles, palette, false, 3, false, 1, 7, quick},
+      {200, 60, PngColours::Palette, tiles, palette, false, 3, false, 1, 7},
+      {200, 60, PngColours::Palette, tiles, palette, false, 3, false, 1, 7, quick},
+      {200, 60, PngColours::Palette, tiles, palette, false, 3},
       {64, 40, PngColours::Palette, scaled, palette, false, 3},
       {9, 5, PngColours::Palette, small, palette, true, 0},
   };
+  ASSERT_NE(platform::EncodePng(pictures[3]), platform::EncodePng(pictures[4])) << "the search is zlib's";
   platform::PngEncoder encoder;
   for (size_t k = 0; k < std::size(pictures); ++k) {
     SCOPED_TRACE("picture " + std::to_string(k));
@@ -210,19 +227,32 @@ TEST(Png, AnEncoderKeptAcrossPicturesMakesEachAsAFreshOneWould) {
 }
 
 // A picture given with a scale is the file of that picture scaled up
-// first, byte for byte, for every kind of pixel.
+// first, byte for byte (its checksum too, which the encoder sums from the
+// row before it is widened), for every kind of pixel; and a palette
+// picture of every index in rows of a few hundred, whose sums go round
+// the checksum's modulus many times over.
 TEST(Png, AScaledPictureIsTheFileOfThePictureScaledUpFirst) {
-  const int width = 7, height = 5;
-  const std::vector<uint8_t> palette = RandomBytes(16 * 3, 11);
-  for (const auto& [colours, bpp] : {std::pair{PngColours::Palette, size_t{1}}, std::pair{PngColours::Rgb, size_t{3}},
-                                     std::pair{PngColours::Rgba, size_t{4}}}) {
+  const std::vector<uint8_t> palette = RandomBytes(256 * 3, 11);
+  struct PictureCase {
+    PngColours colours;
+    size_t bpp;
+    int width, height, indices;
+  };
+  for (const PictureCase& c :
+       {PictureCase{PngColours::Palette, 1, 7, 5, 16}, PictureCase{PngColours::Rgb, 3, 7, 5, 0},
+        PictureCase{PngColours::Rgba, 4, 7, 5, 0}, PictureCase{PngColours::Palette, 1, 333, 6, 256}}) {
+    const int width = c.width, height = c.height;
+    const size_t bpp = c.bpp;
+    const PngColours colours = c.colours;
     std::vector<uint8_t> pixels = RandomBytes(width * height * bpp, 12);
-    if (colours == PngColours::Palette)
-      for (uint8_t& p : pixels) p %= 16;
-    // Two rows alike, as a picture of a level has.
+    if (c.indices > 0)
+      for (uint8_t& p : pixels) p = static_cast<uint8_t>(p % c.indices);
+    // Two rows alike, as a picture of a level has, and a run of one index.
     std::copy_n(pixels.begin(), width * bpp, pixels.begin() + static_cast<std::ptrdiff_t>(width * bpp));
-    for (int scale : {1, 2, 3, 9}) {
-      SCOPED_TRACE("bytes a pixel " + std::to_string(bpp) + ", scale " + std::to_string(scale));
+    std::fill_n(pixels.end() - static_cast<std::ptrdiff_t>(width * bpp / 2), width * bpp / 3, 255);
+    for (int scale : {1, 2, 3, 4, 9}) {
+      SCOPED_TRACE("bytes a pixel " + std::to_string(bpp) + ", " + std::to_string(width) + " wide, scale " +
+                   std::to_string(scale));
       std::vector<uint8_t> scaled;
       for (int y = 0; y < height * scale; ++y)
         for (int x = 0; x < width * scale; ++x) {
@@ -252,6 +282,12 @@ TEST(Png, PixelsThatDoNotFitTheSizeAreRefused) {
   EXPECT_THROW(platform::EncodePng({6, 1, PngColours::Palette, six, std::vector<uint8_t>(257 * 3)}),
                std::invalid_argument);
   EXPECT_THROW(platform::EncodePng({2, 1, PngColours::Rgb, six, {}, false, 10}), std::invalid_argument);
+  EXPECT_THROW(platform::EncodePng({2, 1, PngColours::Rgb, six, {}, false, 3, false, 1, 0}), std::invalid_argument);
+  EXPECT_THROW(platform::EncodePng({2, 1, PngColours::Rgb, six, {}, false, 3, false, 1, 10}), std::invalid_argument);
+  EXPECT_THROW(platform::EncodePng({2, 1, PngColours::Rgb, six, {}, false, 3, false, 1, 8, {4, 4, 64, 0}}),
+               std::invalid_argument)
+      << "a search of no places";
+  EXPECT_NO_THROW(platform::EncodePng({2, 1, PngColours::Rgb, six, {}, false, 3, false, 1, 7, {4, 4, 64, 12}}));
   EXPECT_NO_THROW(platform::EncodePng({6, 1, PngColours::Palette, six, palette}));
 }
 
