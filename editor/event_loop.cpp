@@ -139,9 +139,27 @@ struct MouseHalf {
   PassGoesOn goesOn;
 };
 
+// Around a poll of the main screen's pass: the screen does nothing with a
+// pointer that moves with no button held, so a move alone need not wake
+// the program there (the pop-up menu, whose marker follows the pointer,
+// polls outside this).
+class MotionIgnored {
+ public:
+  explicit MotionIgnored(platform::Machine& machine) : mouse_(machine.mouse) { mouse_.motionIgnored = true; }
+  ~MotionIgnored() { mouse_.motionIgnored = false; }
+  MotionIgnored(const MotionIgnored&) = delete;
+  MotionIgnored& operator=(const MotionIgnored&) = delete;
+
+ private:
+  platform::MouseDriver& mouse_;
+};
+
 MouseHalf RunMouseHalf(Editor& editor) {
   int16_t x = 0, y = 0, buttons = 0;
-  services::MouseGetState(editor.machine, x, y, buttons);
+  {
+    const MotionIgnored ignored(editor.machine);
+    services::MouseGetState(editor.machine, x, y, buttons);
+  }
 
   if (editor.state.mode == PlacingMode::Blocks) {
     BlockModeMouse(editor, x, y, buttons);
@@ -181,7 +199,10 @@ void RunEventPass(Editor& editor) {
   // The keys typed after a waiting undo or redo wait behind it.
   if (editor.waitingMove) return;
 
-  const std::optional<platform::KeyPress> key = platform::ReadKeyNoWait(editor.machine);
+  const std::optional<platform::KeyPress> key = [&] {
+    const MotionIgnored ignored(editor.machine);
+    return platform::ReadKeyNoWait(editor.machine);
+  }();
   if (!key) return;
   // The shift state as the poll that took the key in left it: another poll
   // here could block until the next frame, and the key's frame with it.

@@ -72,6 +72,11 @@ class MouseDriver {
   std::optional<MouseReading> pendingWarp;
   // Bumped by every change of visibility or shape, for the host to notice.
   uint32_t changes = 0;
+  // Set by a program around a poll that does nothing with a move of the
+  // pointer alone (no button held): a host may leave such moves queued
+  // until something else ends the program's wait, and hands them in first
+  // then.
+  bool motionIgnored = false;
 
   // The latest position and buttons the host reported.
   MouseReading Physical() const { return physical_; }

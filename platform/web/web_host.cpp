@@ -25,7 +25,9 @@ constexpr PixelLayout CanvasLayout{0, 8, 16, 0xFF000000u};
 // clang-format off
 // Waits for a timer, or for a message through a channel (a turn of the
 // page's event loop without the clamping of short timers); an input event
-// ends a wakeable wait at once through Module.mbkWake. One timer is kept
+// ends a wakeable wait at once through Module.mbkWake (`wakeable` 2), or
+// any but a move of the pointer with no button held (1: the program does
+// nothing with those now). One timer is kept
 // for all waits: a wait that ends sooner than the kept timer fires puts a
 // new one in its place, otherwise the kept one stays, and when it fires
 // before the wait is due it is set again for the rest. A pointer that
@@ -40,7 +42,10 @@ EM_ASYNC_JS(void, mbk_wait, (double milliseconds, int wakeable), {
       if (Module.mbkTimed && Module.mbkTimed.finish === finish) Module.mbkTimed = null;
       resolve();
     };
-    if (wakeable) Module.mbkWake = finish;
+    if (wakeable) {
+      Module.mbkWake = finish;
+      Module.mbkWakeOnMotion = wakeable === 2;
+    }
     if (milliseconds > 0) {
       const due = performance.now() + milliseconds;
       Module.mbkTimed = {due, finish};
@@ -88,8 +93,10 @@ EM_JS(void, mbk_present, (const char* selector, const uint32_t* pixels, int widt
 
 // The pointer's moves over the whole page (so that a drag that leaves the
 // canvas still ends), by a listener of the page's own: each move only
-// queues its place in canvas pixels and ends the program's wait, and the
-// program takes the queue in order when it next runs. A move costs the page
+// queues its place in canvas pixels and ends the program's wait (unless
+// the wait leaves a move with no button held for later, and counted in
+// Module.mbkMotionWakes when it does end it), and the program takes the
+// queue in order when it next runs. A move costs the page
 // no call into the program and no copy of the event. Where the canvas is
 // on the page is kept from one move to the next (asking for it makes the
 // browser bring its layout up to date, after every move): it changes only
@@ -108,7 +115,11 @@ EM_JS(void, mbk_follow_pointer, (const char* selector), {
     // A program that takes no turn for long keeps the newest moves.
     if (moves.length >= 4096) moves.splice(0, 2);
     moves.push((event.clientX - box[0]) * box[2], (event.clientY - box[1]) * box[3]);
-    if (Module.mbkWake) Module.mbkWake();
+    const wake = Module.mbkWake;
+    if (wake && (Module.mbkWakeOnMotion || event.buttons !== 0)) {
+      Module.mbkMotionWakes = (Module.mbkMotionWakes || 0) + 1;
+      wake();
+    }
   };
   window.addEventListener('mousemove', Module.mbkFollow, true);
   window.addEventListener('resize', moved, true);
@@ -335,7 +346,7 @@ void WebHost::Present(bool cursorOn) {
 void WebHost::Yield(int64_t micros, bool wakeable) {
   inputArrived_ = false;
   pointerMoved_ = false;
-  mbk_wait(static_cast<double>(micros) / 1000.0, wakeable ? 1 : 0);
+  mbk_wait(static_cast<double>(micros) / 1000.0, !wakeable ? 0 : machine_->mouse.motionIgnored ? 1 : 2);
   TakeMoves();
   const int64_t now = Micros();
   nextYield_ = now + EventInterval;

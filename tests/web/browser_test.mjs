@@ -541,8 +541,22 @@ try {
     check('a right click on the selector bar explains the block', info.count > 0);
     await same(before, 'a key closes the explanation');
 
+    // The main screen does nothing with a pointer that moves with no button
+    // held, and the page leaves those moves for later; the menu's marker
+    // follows the pointer, and there each move wakes the editor at once.
+    const motionWakes = () => page.evaluate(() => Module.mbkMotionWakes || 0);
+    const wakesBefore = await motionWakes();
+    for (let i = 0; i < 10; ++i) await page.mouse.move(...await pagePoint(page, cellX(5 + i) + 5, cellY(10) + 5));
+    const wakesOnGrid = (await motionWakes()) - wakesBefore;
     await clickScreen(page, 20, 4);
-    const menu = differences(await canvasWhen(page, otherThan(before)), before);
+    const menuShown = await canvasWhen(page, otherThan(before));
+    const menu = differences(menuShown, before);
+    const wakesInMenu = await motionWakes();
+    await page.mouse.move(...await pagePoint(page, 20, 45));
+    const marker = differences(await canvasWhen(page, otherThan(menuShown)), menuShown);
+    check('moves over the main screen wake nothing, and in the menu the marker follows the pointer',
+          wakesOnGrid === 0 && (await motionWakes()) > wakesInMenu && marker.count > 0,
+          `${wakesOnGrid} wakes on the grid, marker ${marker.count} pixels`);
     await page.keyboard.press('Escape');
     await settle(page);
     check('the MENU button opens the menu', menu.count > 0);
