@@ -6,8 +6,9 @@
 //   to the first that is not all black (the editor's screen), over cold
 //   starts (each a new browser on a new profile: no cache of any kind);
 // - idle: the main thread's busy time over 10 s of the editor waiting;
-// - pointer: the same while the pointer moves over the canvas, 60 moves a
-//   second for 5 s, beside the same moves over an empty page;
+// - pointer: the same while the pointer moves over the canvas (the
+//   editor's main screen), 60 moves a second for 5 s, and how many of the
+//   moves woke the editor, beside the same moves over an empty page;
 // - input to painted frame: a click on the grid (CDP input, as a mouse
 //   would give it) to the first display frame that shows its cell, over
 //   many clicks.
@@ -130,11 +131,14 @@ try {
   };
   {
     const canvasBox = await (await page.$('#screen')).boundingBox();
+    const woken = () => page.evaluate(() => (window.Module && Module.mbkMotionWakes) || 0);
+    const wokenBefore = await woken();
     const start = await moveOver(page, canvasBox);
     const end = await busy();
     const span = end.at - start.at;
     console.log(`pointer moving over the canvas for ${span.toFixed(1)} s: main thread busy ` +
-                `${((end.task - start.task) * 1000).toFixed(1)} ms (${((end.task - start.task) / span * 100).toFixed(2)} %)`);
+                `${((end.task - start.task) * 1000).toFixed(1)} ms (${((end.task - start.task) / span * 100).toFixed(2)} %), ` +
+                `${(await woken()) - wokenBefore} of the 300 moves woke the editor`);
     const blank = await browser.newPage();
     await blank.goto('about:blank');
     const blankCdp = await blank.createCDPSession();
