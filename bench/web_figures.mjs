@@ -131,14 +131,15 @@ try {
   };
   {
     const canvasBox = await (await page.$('#screen')).boundingBox();
-    const woken = () => page.evaluate(() => (window.Module && Module.mbkMotionWakes) || 0);
+    // A page that does not count its wakes says nothing of them.
+    const woken = () => page.evaluate(() => window.Module ? Module.mbkMotionWakes : undefined);
     const wokenBefore = await woken();
     const start = await moveOver(page, canvasBox);
     const end = await busy();
     const span = end.at - start.at;
     console.log(`pointer moving over the canvas for ${span.toFixed(1)} s: main thread busy ` +
-                `${((end.task - start.task) * 1000).toFixed(1)} ms (${((end.task - start.task) / span * 100).toFixed(2)} %), ` +
-                `${(await woken()) - wokenBefore} of the 300 moves woke the editor`);
+                `${((end.task - start.task) * 1000).toFixed(1)} ms (${((end.task - start.task) / span * 100).toFixed(2)} %)` +
+                (wokenBefore === undefined ? '' : `, ${(await woken()) - wokenBefore} of the 300 moves woke the editor`));
     const blank = await browser.newPage();
     await blank.goto('about:blank');
     const blankCdp = await blank.createCDPSession();

@@ -104,6 +104,7 @@ EM_JS(void, mbk_present, (const char* selector, const uint32_t* pixels, int widt
 EM_JS(void, mbk_follow_pointer, (const char* selector), {
   const canvas = document.querySelector(UTF8ToString(selector));
   const moves = Module.mbkMoves = [];
+  Module.mbkMotionWakes = 0;
   let box = null;
   const moved = () => { box = null; };
   Module.mbkCanvasMoved = moved;
