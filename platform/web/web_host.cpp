@@ -26,13 +26,12 @@ constexpr PixelLayout CanvasLayout{0, 8, 16, 0xFF000000u};
 // Waits for a timer, or for a message through a channel (a turn of the
 // page's event loop without the clamping of short timers); an input event
 // ends a wakeable wait at once through Module.mbkWake (`wakeable` 2), or
-// any but a move of the pointer with no button held (1: the program does
-// nothing with those now). One timer is kept
-// for all waits: a wait that ends sooner than the kept timer fires puts a
-// new one in its place, otherwise the kept one stays, and when it fires
-// before the wait is due it is set again for the rest. A pointer that
-// moves ends a wait every frame, and a wait of its own would make and
-// cancel a timer every frame.
+// any input but a move of the pointer with no button held (1: the program
+// does nothing with those now). One timer is kept for all waits: a wait
+// that ends sooner than the kept timer fires puts a new one in its place,
+// otherwise the kept one stays, and when it fires before the wait is due
+// it is set again for the rest. A pointer that moves ends a wait every
+// frame, and a wait of its own would make and cancel a timer every frame.
 EM_ASYNC_JS(void, mbk_wait, (double milliseconds, int wakeable), {
   await new Promise(resolve => {
     // A wait ended by an input may still get its message later: it must
@@ -94,10 +93,10 @@ EM_JS(void, mbk_present, (const char* selector, const uint32_t* pixels, int widt
 // The pointer's moves over the whole page (so that a drag that leaves the
 // canvas still ends), by a listener of the page's own: each move only
 // queues its place in canvas pixels and ends the program's wait (unless
-// the wait leaves a move with no button held for later, and counted in
-// Module.mbkMotionWakes when it does end it), and the program takes the
-// queue in order when it next runs. A move costs the page
-// no call into the program and no copy of the event. Where the canvas is
+// the wait leaves a move with no button held for later; the moves that end
+// one are counted in Module.mbkMotionWakes), and the program takes the
+// queue in order when it next runs. A move costs the page no call into the
+// program and no copy of the event. Where the canvas is
 // on the page is kept from one move to the next (asking for it makes the
 // browser bring its layout up to date, after every move): it changes only
 // when the canvas changes size, the window does, or something scrolls.
@@ -118,7 +117,7 @@ EM_JS(void, mbk_follow_pointer, (const char* selector), {
     moves.push((event.clientX - box[0]) * box[2], (event.clientY - box[1]) * box[3]);
     const wake = Module.mbkWake;
     if (wake && (Module.mbkWakeOnMotion || event.buttons !== 0)) {
-      Module.mbkMotionWakes = (Module.mbkMotionWakes || 0) + 1;
+      ++Module.mbkMotionWakes;
       wake();
     }
   };
