@@ -226,6 +226,16 @@ async function clickScreen(page, x, y, button = 'left') {
   await settle(page);
 }
 
+// A drag with the left button from one point of the screen to another, in
+// `steps` moves of the pointer.
+async function dragScreen(page, [x0, y0], [x1, y1], steps) {
+  const from = await pagePoint(page, x0, y0), to = await pagePoint(page, x1, y1);
+  await page.mouse.move(...from);
+  await page.mouse.down();
+  await page.mouse.move(...to, {steps});
+  await page.mouse.up();
+}
+
 // The files the level should be: the painted cells hold block 1, MOMBAK
 // stands at (column, row).
 function expectedLevel(painted, mombak) {
@@ -358,12 +368,7 @@ try {
 
   // A drag across twenty cells in one move of the pointer paints each.
   {
-    const [x0, y0] = await pagePoint(page, cellX(5) + 5, cellY(8) + 5);
-    const [x1, y1] = await pagePoint(page, cellX(24) + 5, cellY(8) + 5);
-    await page.mouse.move(x0, y0);
-    await page.mouse.down();
-    await page.mouse.move(x1, y1, {steps: 1});
-    await page.mouse.up();
+    await dragScreen(page, [cellX(5) + 5, cellY(8) + 5], [cellX(24) + 5, cellY(8) + 5], 1);
     now = await canvasWhen(page, p => heart(p, cellX(24), cellY(8)) === block);
     await settle(page);
     now = await canvasPixels(page);
@@ -596,13 +601,8 @@ try {
     await page.keyboard.type('1');
     await page.keyboard.press('Enter');
     await settle(page);
-    const [x0, y0] = await pagePoint(page, cellX(27) + 5, cellY(3) + 5);
-    const [x1, y1] = await pagePoint(page, cellX(27) + 5, cellY(7) + 5);
     await page.keyboard.down('ShiftLeft');
-    await page.mouse.move(x0, y0);
-    await page.mouse.down();
-    await page.mouse.move(x1, y1, {steps: 1});
-    await page.mouse.up();
+    await dragScreen(page, [cellX(27) + 5, cellY(3) + 5], [cellX(27) + 5, cellY(7) + 5], 1);
     // Shift stays down until the run is drawn, as a user holds it: the
     // editor paints a drag's path a cell a pass, which under load ends after
     // the events of the drag.
@@ -1074,12 +1074,7 @@ try {
   // paints the cells under it and none beside.
   {
     const before = await canvasPixels(page);
-    const [x0, y0] = await pagePoint(page, cellX(5) + 5, cellY(12) + 5);
-    const [x1, y1] = await pagePoint(page, cellX(9) + 5, cellY(12) + 5);
-    await page.mouse.move(x0, y0);
-    await page.mouse.down();
-    await page.mouse.move(x1, y1, {steps: 4});
-    await page.mouse.up();
+    await dragScreen(page, [cellX(5) + 5, cellY(12) + 5], [cellX(9) + 5, cellY(12) + 5], 4);
     await canvasWhen(page, p => heart(p, cellX(9), cellY(12)) === block);
     await settle(page);
     const after = await canvasPixels(page);
